@@ -1,0 +1,57 @@
+// The host platform's ledgers: what the library took from the platform and has not given back,
+// and every broken contract. Tests read them; the shared fixture fails a test that ends unclean.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "chi/chitypes.h"
+
+namespace host
+{
+
+struct OutstandingHandle
+{
+    std::string tbmName;
+    UINT32      sequenceId;
+    UINT32      mode;     ///< TargetBufferAcquire or TargetBufferPeek
+    VOID*       handle;
+};
+
+struct OutstandingMapping
+{
+    VOID*  address;
+    SIZE_T size;
+};
+
+class Ledger
+{
+public:
+    static Ledger& Get();
+
+    std::vector<OutstandingHandle>  OutstandingHandles() const;
+    std::vector<OutstandingMapping> OutstandingMappings() const;
+    UINT32                          OpenSensorConnections() const;
+    std::vector<std::string>        Violations() const;
+
+    /// Records a broken contract (wrong release form, double release, unknown handle, use of a
+    /// destroyed TBM, unmap with another size, ...). Never aborts.
+    VOID RecordViolation(const std::string& what);
+
+    /// One readable block of everything that is not clean; empty when clean.
+    std::string Report() const;
+
+    bool IsClean() const { return Report().empty(); }
+
+    struct State;
+    State& Internal();
+
+private:
+    Ledger();
+    State* m_pState;
+};
+
+/// Destroys every host TBM and buffer, clears the ledgers, captured logs, properties and settings.
+VOID ResetPlatform();
+
+} // namespace host

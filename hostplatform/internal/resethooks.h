@@ -1,0 +1,16 @@
+// Reset hooks of the host components, run in this order by host::ResetPlatform.
+#pragma once
+
+namespace host
+{
+namespace detail
+{
+void ResetTbms();       // destroys every HostTbm and the frames it holds
+void ResetBuffers();    // frees every host buffer, forgets mappings
+void ResetMetadata();   // forgets registered vendor tags beyond the built-in ones
+void ResetLedger();     // clears outstanding records and violations
+void ResetLogs();       // clears captured log lines, restores the default log masks
+void ResetProperties(); // clears every system property
+void ResetSettings();   // restores capability, extension-module and device-root defaults
+} // namespace detail
+} // namespace host
