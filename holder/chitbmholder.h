@@ -155,6 +155,7 @@ private:
     ChiTBMHolder* FileTBMLocked(CHITargetBufferManager* pTBM, UINT32 cameraId,
                                 ChiFeature2Base::ChiFeaturePortData* pPortData);
     bool IsDeferredLocked(const ChiTBMHolder* pHolder) const;
+    ChiTBMHolder* DeferredHolderWithMetadataLocked(UINT32 cameraId, const CHITargetBufferManager* pTBM) const;
     VOID RemoveDeferredLocked(const ChiTBMHolder* pHolder);
     VOID ClearSlotOfLocked(const ChiTBMHolder* pHolder);
 };

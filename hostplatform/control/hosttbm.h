@@ -24,15 +24,45 @@ struct TbmOptions
     UINT32 metadataTargetId = 0;
     /// Sequence id of the first frame.
     UINT32 firstSequenceId = 0;
+    /// Image TBM: pPrivate of every stream buffer it hands out (what the stack attaches to a buffer).
+    VOID* pBufferPrivate = nullptr;
+    /// Image TBM: bufferInfo.bufferType of its stream buffers.
+    UINT32 bufferType = ChiGralloc;
 };
+
+/// Bytes of the buffer of one frame of `stream`: RAW16 w*h*2, RAW12 (roundup(w, 64)*h*3)/2,
+/// YUV 420 w*h*3/2, RAW10 and every other format (w*h*5)/4; at least 1.
+SIZE_T FrameBufferSize(const ChiStream& stream);
 
 /// A real queue: frames enter the producer list, are completed into the consumer list in the order
 /// they complete, and leave when the consumer list is over capacity and no handle pins them.
 /// Fetching a frame still being produced blocks until it completes or the time-out passes.
-/// Owned by the host platform; alive (even after Destroy) until host::ResetPlatform.
+/// Owned by the host platform; alive (even after Destroy) until host::ResetPlatform, which must not
+/// run while any thread still uses a TBM.
+///
+/// Thread safe: one mutex per TBM guards its frames, with a condition variable for waiting fetches.
+/// Lock order: a TBM's lock, then the process-wide handle registry, then the buffer registry, then
+/// the ledger.
+///
+/// Handles: every fetched handle is its own host record (a fetch of N buffers gives N distinct handles,
+/// each pinning the frame), recorded in the ledger with its mode until given back. Records are never
+/// reused before ResetPlatform, so a handle given back still names its TBM and sequence id (as a
+/// stale handle does on the device) and a second release reaches the TBM and is recorded. Misuse
+/// (wrong release form, double release, a handle of another TBM or of none, a null handle, use of a
+/// destroyed TBM) is recorded in the ledger as a violation and answered with a failure code.
+///
+/// Targets: the metadata of a recycled frame stays alive until ResetPlatform (callers read metadata
+/// after giving the handle back); the stream buffers of recycled frames are reused by later frames,
+/// as on the device, with their bytes left as they were.
 class HostTbm : public CHITargetBufferManager
 {
 public:
+    /// What BeginFrame answers on a destroyed TBM, and GetSequenceId for a handle no TBM issued.
+    static const UINT32 InvalidSequenceId = 0xFFFFFFFF;
+    /// Most handles one GetTargetBuffers call hands out; more is answered CDKResultEInvalidArg.
+    static const UINT32 MaxBuffersPerFetch = 16;
+
+    /// A new TBM, owned by the host platform.
     static HostTbm* Create(const TbmOptions& options);
 
     // Producer side.
@@ -45,7 +75,9 @@ public:
     ChiMetadata*     MetadataOf(UINT32 seqId);
 
     // Faults.
-    /// The next `times` fetches of `seqId` answer `result`; with `nullHandle` the handle slot stays null.
+    /// The next `times` fetches of `seqId` answer `result` at once, before looking for the frame, and
+    /// pin nothing. With `nullHandle` every handle slot is written null; without it the slots are
+    /// left untouched (a `result` of 0 without `nullHandle` then fetches normally).
     VOID FailFetch(UINT32 seqId, CDKResult result, bool nullHandle = false, UINT32 times = 1);
     /// GetTarget answers null for `seqId`.
     VOID RemoveTarget(UINT32 seqId);
@@ -56,10 +88,13 @@ public:
     UINT32 FetchCount(UINT32 seqId) const;         ///< GetTargetBuffers calls naming seqId
     UINT32 TotalFetchCount() const;
     UINT32 DestroyCount() const;                   ///< Destroy calls seen
+    UINT32 PinCount(UINT32 seqId) const;           ///< handles out on seqId; 0 when not held
     bool   IsDestroyed() const { return DestroyCount() > 0; }
     const std::string& Name() const;
 
-    // CHITargetBufferManager
+    // CHITargetBufferManager. GetAllSequenceId always reads under the lock, whatever `lock` says;
+    // SearchOptionAll answers every id held, ascending. GetTargetStreamBufferStatus answers
+    // CDKResultENoSuch for a key that is not this TBM's target key.
     std::vector<UINT32> GetAllSequenceId(SearchOption option, UINT32 lock) override;
     INT                 CheckSequenceIdExists(UINT32 sequenceId) override;
     CDKResult GetTargetStreamBufferStatus(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT64 targetKey,

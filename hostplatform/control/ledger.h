@@ -20,10 +20,22 @@ struct OutstandingHandle
 
 struct OutstandingMapping
 {
-    VOID*  address;
-    SIZE_T size;
+    VOID*       address;
+    SIZE_T      size;
+    const VOID* bufferHandle = nullptr; ///< the host buffer the address belongs to
 };
 
+/// Any other resource taken from the platform and not given back (e.g. sensor data).
+struct OutstandingEntry
+{
+    std::string kind;
+    UINT64      key;
+    std::string description;
+};
+
+/// Process-wide record of what the library holds from the platform. Thread safe; its lock is a leaf
+/// lock (nothing else is locked under it). The host components record into it through
+/// internal/ledgerrecord.h; ResetPlatform clears it.
 class Ledger
 {
 public:
@@ -32,6 +44,7 @@ public:
     std::vector<OutstandingHandle>  OutstandingHandles() const;
     std::vector<OutstandingMapping> OutstandingMappings() const;
     UINT32                          OpenSensorConnections() const;
+    std::vector<OutstandingEntry>   OutstandingEntries() const;
     std::vector<std::string>        Violations() const;
 
     /// Records a broken contract (wrong release form, double release, unknown handle, use of a

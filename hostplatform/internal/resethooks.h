@@ -11,6 +11,7 @@ void ResetMetadata();   // forgets registered vendor tags beyond the built-in on
 void ResetLedger();     // clears outstanding records and violations
 void ResetLogs();       // clears captured log lines, restores the default log masks
 void ResetProperties(); // clears every system property
-void ResetSettings();   // restores capability, extension-module and device-root defaults
+void ResetSettings();   // restores capability and extension-module defaults
+void ResetFaults();     // clears pending fault switches
 } // namespace detail
 } // namespace host

@@ -1,0 +1,366 @@
+// The process-wide registry of holders: registration counts, TBM announcements, deferred destroy.
+#define CHX_LOG_FILE "chitbmholder"
+
+#include <algorithm>
+#include <cstring>
+
+#include "chitbmholder.h"
+#include "common/chxlog.h"
+#include "common/scopedmutex.h"
+#include "vev/vevcapability.h"
+
+ChiTBMHolderManager* ChiTBMHolderManager::sTBMHodlerManager = nullptr;
+Mutex*               ChiTBMHolderManager::sLock             = nullptr;
+
+namespace
+{
+/// Scene modes whose long-exposure RAW port is the merged RAW port.
+bool UsesMergedRaw(UINT32 sceneMode)
+{
+    return sceneMode == 28 || sceneMode == 31 || sceneMode == 59;
+}
+
+bool NameContains(const CHAR* pName, const CHAR* pPart)
+{
+    return pName != nullptr && std::strstr(pName, pPart) != nullptr;
+}
+
+bool IsSessionZeroOutput(const ChiFeature2Identifier& id)
+{
+    return id.session == 0 && id.portDirectionType == ChiFeature2PortDirectionOutput;
+}
+
+/// The creation callbacks accept camera ids 0..8.
+bool IsValidAnnouncement(const CHITargetBufferManager* pTBM, UINT32 cameraId,
+                         const ChiFeature2Base::ChiFeaturePortData* pPortData)
+{
+    return pTBM != nullptr && cameraId <= MaxAnnouncedCameraId && pPortData != nullptr;
+}
+
+Mutex* CreateSingletonLock()
+{
+    ChiTBMHolderManager::sLock = Mutex::Create();
+    return ChiTBMHolderManager::sLock;
+}
+} // namespace
+
+ChiTBMHolderManager::ChiTBMHolderManager() : m_pTBMHolders(MaxTBMHolders, nullptr)
+{
+    m_pLock = Mutex::Create();
+}
+
+ChiTBMHolderManager::~ChiTBMHolderManager()
+{
+    if (m_pLock != nullptr)
+    {
+        m_pLock->Destroy();
+        m_pLock = nullptr;
+    }
+}
+
+ChiTBMHolderManager* ChiTBMHolderManager::GetInstance()
+{
+    // The lock is made once, thread safely, even when two threads arrive first together.
+    static Mutex* const pCreationLock = CreateSingletonLock();
+    ScopedMutex         lock(pCreationLock);
+    if (sTBMHodlerManager == nullptr)
+    {
+        sTBMHodlerManager = new ChiTBMHolderManager();
+    }
+    return sTBMHodlerManager;
+}
+
+ChiTBMHolder* ChiTBMHolderManager::HolderForCameraLocked(UINT32 cameraId) const
+{
+    return (cameraId < m_pTBMHolders.size()) ? m_pTBMHolders[cameraId] : nullptr;
+}
+
+bool ChiTBMHolderManager::IsDeferredLocked(const ChiTBMHolder* pHolder) const
+{
+    return std::find(m_deferredTBMHolders.begin(), m_deferredTBMHolders.end(), pHolder) !=
+           m_deferredTBMHolders.end();
+}
+
+ChiTBMHolder* ChiTBMHolderManager::DeferredHolderWithMetadataLocked(UINT32 cameraId,
+                                                                    const CHITargetBufferManager* pTBM) const
+{
+    for (ChiTBMHolder* pHolder : m_deferredTBMHolders)
+    {
+        if (pHolder->m_phyCameraId == cameraId && pHolder->m_pMetadataTargetBufferManager == pTBM)
+        {
+            return pHolder;
+        }
+    }
+    return nullptr;
+}
+
+VOID ChiTBMHolderManager::RemoveDeferredLocked(const ChiTBMHolder* pHolder)
+{
+    m_deferredTBMHolders.erase(std::remove(m_deferredTBMHolders.begin(), m_deferredTBMHolders.end(), pHolder),
+                               m_deferredTBMHolders.end());
+}
+
+VOID ChiTBMHolderManager::ClearSlotOfLocked(const ChiTBMHolder* pHolder)
+{
+    std::replace(m_pTBMHolders.begin(), m_pTBMHolders.end(), const_cast<ChiTBMHolder*>(pHolder),
+                 static_cast<ChiTBMHolder*>(nullptr));
+}
+
+ChiTBMHolder* ChiTBMHolderManager::Register(INT cameraId)
+{
+    ChiTBMHolder* pHolder  = nullptr;
+    UINT32        refCount = 0;
+    {
+        // The slot is read under the lock: a concurrent destroy may empty it.
+        ScopedMutex lock(m_pLock);
+        pHolder = (cameraId >= 0) ? HolderForCameraLocked(static_cast<UINT32>(cameraId)) : nullptr;
+        if (pHolder != nullptr)
+        {
+            refCount = ++pHolder->m_refCount;
+        }
+    }
+    if (pHolder == nullptr)
+    {
+        CHX_LOG_ERROR("this %p, m_pTBMHolders.data %p cameraId %d has not assoicated TBM", this,
+                      static_cast<void*>(m_pTBMHolders.data()), cameraId);
+        return nullptr;
+    }
+    CHX_LOG_VERBOSE("Register success. cameraId %d, pHolder %p, refCount %d", cameraId, pHolder, refCount);
+    return pHolder;
+}
+
+VOID ChiTBMHolderManager::Unregister(ChiTBMHolder* pHolder)
+{
+    if (pHolder == nullptr)
+    {
+        CHX_LOG_ERROR("Invalid pTBMHolder %p", pHolder);
+        return;
+    }
+
+    ScopedMutex   lock(m_pLock);
+    bool          inTable  = std::find(m_pTBMHolders.begin(), m_pTBMHolders.end(), pHolder) != m_pTBMHolders.end();
+    bool          deferred = IsDeferredLocked(pHolder);
+    if (!inTable && !deferred)
+    {
+        // Not a live holder (already destroyed, or never ours): reading it would touch freed memory.
+        CHX_LOG_ERROR("Unregister unknown holder %p", pHolder);
+        return;
+    }
+    if (pHolder->m_refCount == 0)
+    {
+        CHX_LOG_ERROR("Unregister holder %p cameraId %u whose refCount is already 0", pHolder,
+                      pHolder->m_phyCameraId);
+        return;
+    }
+
+    UINT32        cameraId = pHolder->m_phyCameraId;
+    UINT32        refCount = --pHolder->m_refCount;
+    ChiTBMHolder* pLogged  = pHolder;
+    if (refCount == 0 && deferred)
+    {
+        CHX_LOG_INFO("found holder %p is deferred, destroy it.", pHolder);
+        RemoveDeferredLocked(pHolder);
+        ClearSlotOfLocked(pHolder);
+        pHolder->Destroy(1);
+        pLogged = nullptr;
+    }
+    CHX_LOG_INFO("Unregister cameraId %u, holder %p, refCount %d, deferred size %u", cameraId, pLogged, refCount,
+                 static_cast<UINT32>(m_deferredTBMHolders.size()));
+}
+
+ChiTBMHolder* ChiTBMHolderManager::FileTBMLocked(CHITargetBufferManager* pTBM, UINT32 cameraId,
+                                                 ChiFeature2Base::ChiFeaturePortData* pPortData)
+{
+    CHITargetBufferManager*& rEntry = m_portTBMMap[pPortData->globalId];
+    if (rEntry != nullptr)
+    {
+        CHX_LOG_WARN("old TBM not nullptr pointer %p", rEntry);
+    }
+    rEntry = pTBM;
+
+    ChiTBMHolder* pHolder = m_pTBMHolders[cameraId];
+    if (pHolder == nullptr)
+    {
+        pHolder = ChiTBMHolder::Create(cameraId);
+    }
+    return pHolder;
+}
+
+VOID ChiTBMHolderManager::OnTargetBufferManagerCreated(CHITargetBufferManager* pTBM, UINT32 cameraId,
+                                                       ChiFeature2Base::ChiFeaturePortData* pPortData, INT isHDR,
+                                                       UINT8 imagePortId, UINT8 metadataPortId)
+{
+    if (!IsValidAnnouncement(pTBM, cameraId, pPortData))
+    {
+        CHX_LOG_ERROR("Invalid paramter, %p %u %p", pTBM, cameraId, pPortData);
+        return;
+    }
+    if (isHDR != 0)
+    {
+        OnTargetBufferManagerCreatedForHDR(pTBM, cameraId, pPortData);
+        return;
+    }
+
+    const ChiFeature2Identifier& id         = pPortData->globalId;
+    bool                         isImage    = id.port == imagePortId && id.portType == ChiFeature2PortTypeImage;
+    bool                         isMetadata = id.port == metadataPortId && id.portType == ChiFeature2PortTypeMetadata;
+    if (!IsSessionZeroOutput(id) || (!isImage && !isMetadata))
+    {
+        return;
+    }
+
+    ScopedMutex   lock(m_pLock);
+    ChiTBMHolder* pHolder = FileTBMLocked(pTBM, cameraId, pPortData);
+    if (pHolder == nullptr)
+    {
+        return;
+    }
+    if (id.portType == ChiFeature2PortTypeMetadata)
+    {
+        pHolder->m_pMetadataTargetBufferManager = pTBM;
+        pHolder->m_metadataTargetId             = pPortData->metadataTargetId;
+    }
+    else
+    {
+        pHolder->m_pImageTargetBufferManager = pTBM;
+        pHolder->m_pImageStream              = pPortData->pChiStream;
+    }
+    m_pTBMHolders[cameraId] = pHolder;
+    CHX_LOG_CONFIG("OnTargetBufferManagerCreated this %p, m_pTBMHolders.data %p, TBM %p, cameraId %d, holder %p", this,
+                   static_cast<void*>(m_pTBMHolders.data()), pTBM, cameraId, pHolder);
+}
+
+VOID ChiTBMHolderManager::OnTargetBufferManagerCreatedForHDR(CHITargetBufferManager* pTBM, UINT32 cameraId,
+                                                             ChiFeature2Base::ChiFeaturePortData* pPortData)
+{
+    // Also an entry point of its own: the same argument checks as the plain announcement.
+    if (!IsValidAnnouncement(pTBM, cameraId, pPortData))
+    {
+        CHX_LOG_ERROR("Invalid paramter, %p %u %p", pTBM, cameraId, pPortData);
+        return;
+    }
+
+    const CHAR* pLongRole  = "LongRaw";
+    const CHAR* pShortRole = "ShortRaw";
+    if (UsesMergedRaw(Vev::Adapter::Common::VEVCapability::GetInstance()->GetSceneMode()))
+    {
+        pLongRole = "MergedRaw";
+    }
+
+    const ChiFeature2Identifier& id    = pPortData->globalId;
+    const CHAR*                  pName = pPortData->pPortName;
+    bool isRaw = (NameContains(pName, pLongRole) || NameContains(pName, pShortRole)) && IsSessionZeroOutput(id) &&
+                 id.portType == ChiFeature2PortTypeImage;
+    bool isMetadata =
+        NameContains(pName, "RDIMetadataOutput") && IsSessionZeroOutput(id) && id.portType == ChiFeature2PortTypeMetadata;
+    if (!isRaw && !isMetadata)
+    {
+        return;
+    }
+
+    ScopedMutex   lock(m_pLock);
+    ChiTBMHolder* pHolder = FileTBMLocked(pTBM, cameraId, pPortData);
+    if (pHolder == nullptr)
+    {
+        return;
+    }
+    if (isMetadata)
+    {
+        pHolder->m_pMetadataTargetBufferManager = pTBM;
+        pHolder->m_metadataTargetId             = pPortData->metadataTargetId;
+    }
+    else if (std::strcmp(pName, pShortRole) == 0)
+    {
+        pHolder->m_pSubImageTargetBufferManager = pTBM;
+        pHolder->m_pSubImageStream              = pPortData->pChiStream;
+    }
+    else
+    {
+        pHolder->m_pImageTargetBufferManager = pTBM;
+        pHolder->m_pImageStream              = pPortData->pChiStream;
+    }
+    m_pTBMHolders[cameraId] = pHolder;
+    CHX_LOG_CONFIG("OnTargetBufferManagerCreatedForHDR this %p, m_pTBMHolders.data %p, TBM %p, cameraId %d, holder %p",
+                   this, static_cast<void*>(m_pTBMHolders.data()), pTBM, cameraId, pHolder);
+}
+
+bool ChiTBMHolderManager::OnTargetBufferManagerDestroy(CHITargetBufferManager* pTBM, UINT32 cameraId,
+                                                       ChiFeature2Base::ChiFeaturePortData* pPortData, INT isHDR)
+{
+    bool          canDestroy = true;
+    ChiTBMHolder* pHolder    = nullptr;
+    {
+        ScopedMutex lock(m_pLock);
+        pHolder = HolderForCameraLocked(cameraId);
+        if (pHolder != nullptr && pTBM != nullptr)
+        {
+            bool isImage = pTBM == pHolder->m_pImageTargetBufferManager;
+            bool isSub   = isHDR != 0 && pTBM == pHolder->m_pSubImageTargetBufferManager;
+            if ((isImage || isSub) && pHolder->m_refCount == 0)
+            {
+                pHolder->Destroy(0);
+                m_pTBMHolders[cameraId] = nullptr;
+                pHolder                 = nullptr;
+            }
+            else if (isImage || isSub)
+            {
+                pHolder->SetDestroyFlag(pTBM);
+                canDestroy = false;
+                if (isHDR != 0)
+                {
+                    if (IsDeferredLocked(pHolder))
+                    {
+                        CHX_LOG_INFO("holder %p (TBM %p) has moved to deferred destory list, size %d", pHolder, pTBM,
+                                     static_cast<INT>(m_deferredTBMHolders.size()));
+                        m_pTBMHolders[cameraId] = nullptr;
+                    }
+                    else
+                    {
+                        // The slot keeps the holder so that the other RAW TBM of the camera finds it.
+                        m_deferredTBMHolders.push_back(pHolder);
+                        CHX_LOG_INFO("moved holder %p (TBM %p) to deferred destory list, size %d", pHolder, pTBM,
+                                     static_cast<INT>(m_deferredTBMHolders.size()));
+                    }
+                }
+                else
+                {
+                    // One entry per holder: a second entry would outlive the holder's destruction.
+                    if (!IsDeferredLocked(pHolder))
+                    {
+                        m_deferredTBMHolders.push_back(pHolder);
+                    }
+                    CHX_LOG_INFO("moved TBM %p to deferred destory list, size %d", pTBM,
+                                 static_cast<INT>(m_deferredTBMHolders.size()));
+                    m_pTBMHolders[cameraId] = nullptr;
+                }
+            }
+        }
+
+        if (pHolder == nullptr && pTBM != nullptr)
+        {
+            // A deferred holder is out of the table but still in use: it must not keep the
+            // metadata TBM that its caller is about to destroy.
+            pHolder = DeferredHolderWithMetadataLocked(cameraId, pTBM);
+        }
+        // Still under the lock: the holder's members and the port map belong to it.
+        if (pHolder != nullptr && pTBM != nullptr && pTBM == pHolder->m_pMetadataTargetBufferManager)
+        {
+            CHX_LOG_INFO("clear metadata TBM %p", pTBM);
+            pHolder->m_pMetadataTargetBufferManager = nullptr;
+        }
+        if (pPortData != nullptr)
+        {
+            m_portTBMMap[pPortData->globalId] = nullptr;
+        }
+    }
+    CHX_LOG_INFO("OnTargetBufferManagerDestroy TBM %p, cameraId %d,  holder %p, canDestroy %d", pTBM, cameraId, pHolder,
+                 canDestroy);
+    return canDestroy;
+}
+
+VOID ChiTBMHolderManager::UpdateMemoryStat(UINT32 /*type*/, UINT32 /*size*/, INT /*isAdd*/) {}
+
+VOID ChiTBMHolderManager::QueryMemoryStat(MemoryStat& stat)
+{
+    stat = m_memoryStat;
+}

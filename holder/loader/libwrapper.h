@@ -1,0 +1,35 @@
+// Lazy access to a shared library that is not linked at build time.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <utils/RefBase.h>
+
+namespace vx
+{
+
+/// Opens its library on the first lookup and remembers every answer, a missing symbol included,
+/// so that asking for the same entry point again costs a map lookup. Used on one thread only.
+class LibWrapper : public virtual android::RefBase
+{
+public:
+    /// `pPath` is a device path that must outlive the wrapper (it is not copied).
+    explicit LibWrapper(const char* pPath);
+
+    /// Closes the library when it was opened.
+    virtual ~LibWrapper();
+
+    /// The address of `pName` in the library, or null (missing library, missing symbol).
+    void* preFetchFunction(const char* pName);
+
+private:
+    LibWrapper(const LibWrapper&) = delete;
+    LibWrapper& operator=(const LibWrapper&) = delete;
+
+    void*                        m_pHandle = nullptr; ///< from dlopen; null until opened
+    const char*                  m_pPath;             ///< not owned
+    std::map<std::string, void*> m_functions;         ///< name -> address, null answers too
+};
+
+} // namespace vx

@@ -1,0 +1,352 @@
+// ChiMetadata over a tag map, the vendor-tag registry, and the CHI vendor-tag helpers.
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "chi/chimetadata.h"
+#include "control/hostmetadata.h"
+#include "internal/resethooks.h"
+
+/// A tag's value: a heap block of its own, replaced (never resized) on every set, so that a pointer
+/// from before a set is a dangling one that ASan reports when read.
+struct ChiMetadataValue
+{
+    std::unique_ptr<UINT8[]> bytes;
+    UINT32                   size = 0;
+};
+
+struct ChiMetadata::Storage
+{
+    std::map<UINT32, ChiMetadataValue> values; ///< by tag id; guarded by the object's single writer
+};
+
+namespace host
+{
+namespace
+{
+
+/// Values larger than this are refused: a count that big is a caller's arithmetic gone wrong.
+const UINT64 MaxTagBytes = 64ull * 1024 * 1024;
+
+struct TagInfo
+{
+    std::string section;
+    std::string name;
+    UINT32      elementSize;
+};
+
+struct BuiltInTag
+{
+    UINT32      id; ///< 0: the next vendor id
+    const CHAR* pSection;
+    const CHAR* pName;
+    UINT32      elementSize;
+};
+
+const BuiltInTag BuiltInTags[] = {
+    {ChiTagControlAfState, "android.control", "afState", 1},
+    {ChiTagLensFacing, "android.lens", "facing", 1},
+    {ChiTagSensorExposureTime, "android.sensor", "exposureTime", 8},
+    {ChiTagSensorFrameDuration, "android.sensor", "frameDuration", 8},
+    {ChiTagSensorTimestamp, "android.sensor", "timestamp", 8},
+    {ChiTagSensorRollingShutterSkew, "android.sensor", "rollingShutterSkew", 8},
+    {0, QtimerSection, "timestamp", 8},
+    {0, FocusValueSection, "FocusValue", 4},
+    {0, IfeCropInfoSection, "AppliedCrop", 1},
+    {0, HdrFeatureModeSection, "HDRFeatureMode", 4},
+    {0, CaptureSection, "AEState", 4},
+    {0, CaptureSection, "FrameType", 4},
+    {0, CaptureSection, "AEStateForZSL", 8},
+    {0, CaptureSection, "tinysize", 1},
+    {0, CaptureSection, "orvekFacePortrait", 1},
+    {0, CaptureSection, "orvekFaceRolls", 1},
+    {0, CaptureSection, "orvekFaceEulerAngles", 1},
+    {0, CaptureSection, "cameraSceneMode", 4},
+    {0, CaptureSection, "SensorColorFilterArr", 1},
+    {0, CaptureSection, "ZSLSelectedInfo", 1},
+    {0, CaptureSection, "timeIndex", 8},
+    {0, CaptureSection, "previewCameraIndex", 1},
+    {0, SensorMetaDataSection, "sensor_mode_info", 1},
+};
+
+typedef std::pair<std::string, std::string> TagName;
+
+/// Process-wide names and sizes of tags. Thread safe; its lock is taken by every metadata call that
+/// needs a size or a name, and nothing else is locked under it.
+class TagRegistry
+{
+public:
+    TagRegistry() { ResetToBuiltIns(); }
+
+    VOID ResetToBuiltIns()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_byId.clear();
+        m_byName.clear();
+        m_vendorIndex.clear();
+        m_nextVendorId = FirstVendorTagId;
+        for (const BuiltInTag& tag : BuiltInTags)
+        {
+            UINT32 id = tag.id != 0 ? tag.id : m_nextVendorId++;
+            m_byId[id] = TagInfo{tag.pSection, tag.pName, tag.elementSize};
+            m_byName[TagName(tag.pSection, tag.pName)] = id;
+        }
+        m_vendorIndex[HdrFeatureModeVendorTagIndex] = TagName(HdrFeatureModeSection, "HDRFeatureMode");
+        m_vendorIndex[SensorModeInfoVendorTagIndex] = TagName(SensorMetaDataSection, "sensor_mode_info");
+    }
+
+    UINT32 Register(const std::string& section, const std::string& name, UINT32 elementSize)
+    {
+        if (elementSize == 0 || section.empty() || name.empty())
+        {
+            return 0;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto                        it = m_byName.find(TagName(section, name));
+        if (it != m_byName.end())
+        {
+            return m_byId[it->second].elementSize == elementSize ? it->second : 0;
+        }
+        UINT32 id                        = m_nextVendorId++;
+        m_byId[id]                       = TagInfo{section, name, elementSize};
+        m_byName[TagName(section, name)] = id;
+        return id;
+    }
+
+    UINT32 Find(const std::string& section, const std::string& name) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto                        it = m_byName.find(TagName(section, name));
+        return it == m_byName.end() ? 0 : it->second;
+    }
+
+    UINT32 ElementSize(UINT32 tagId) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto                        it = m_byId.find(tagId);
+        return it == m_byId.end() ? 0 : it->second.elementSize;
+    }
+
+    VOID MapIndex(UINT32 index, const std::string& section, const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vendorIndex[index] = TagName(section, name);
+    }
+
+    /// Id of the tag that vendor-tag table index `index` names; 0 when the index or the tag is unknown.
+    UINT32 IdOfIndex(UINT32 index) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto                        indexIt = m_vendorIndex.find(index);
+        if (indexIt == m_vendorIndex.end())
+        {
+            return 0;
+        }
+        auto nameIt = m_byName.find(indexIt->second);
+        return nameIt == m_byName.end() ? 0 : nameIt->second;
+    }
+
+private:
+    mutable std::mutex              m_mutex;
+    std::map<UINT32, TagInfo>       m_byId;         ///< guarded by m_mutex
+    std::map<TagName, UINT32>       m_byName;       ///< guarded by m_mutex
+    std::map<UINT32, TagName>       m_vendorIndex;  ///< vendor-tag table index -> names; m_mutex
+    UINT32                          m_nextVendorId = FirstVendorTagId; ///< guarded by m_mutex
+};
+
+TagRegistry& Registry()
+{
+    // Never destroyed: metadata objects in static storage may still be used at process exit.
+    static TagRegistry* s_pRegistry = new TagRegistry();
+    return *s_pRegistry;
+}
+
+/// Stores a copy of `byteSize` bytes at `pData` as the value of `tagId`.
+VOID StoreValue(ChiMetadata::Storage& storage, UINT32 tagId, const VOID* pData, UINT32 byteSize)
+{
+    ChiMetadataValue value;
+    value.bytes.reset(new UINT8[byteSize]);
+    value.size = byteSize;
+    memcpy(value.bytes.get(), pData, byteSize);
+    storage.values[tagId] = std::move(value);
+}
+
+CDKResult SetCounted(ChiMetadata::Storage& storage, UINT32 tagId, const VOID* pData, UINT32 count)
+{
+    if (pData == nullptr)
+    {
+        return CDKResultEInvalidPointer;
+    }
+    UINT32 elementSize = Registry().ElementSize(tagId);
+    if (elementSize == 0)
+    {
+        return CDKResultENoSuch;
+    }
+    UINT64 byteSize = static_cast<UINT64>(count) * elementSize;
+    if (count == 0 || byteSize > MaxTagBytes)
+    {
+        return CDKResultEInvalidArg;
+    }
+    StoreValue(storage, tagId, pData, static_cast<UINT32>(byteSize));
+    return CDKResultSuccess;
+}
+
+} // namespace
+
+UINT32 RegisterVendorTag(const std::string& section, const std::string& name, UINT32 elementSize)
+{
+    return Registry().Register(section, name, elementSize);
+}
+
+UINT32 FindVendorTag(const std::string& section, const std::string& name)
+{
+    return Registry().Find(section, name);
+}
+
+UINT32 TagElementSize(UINT32 tagId)
+{
+    return Registry().ElementSize(tagId);
+}
+
+VOID MapVendorTagIndex(UINT32 index, const std::string& section, const std::string& name)
+{
+    Registry().MapIndex(index, section, name);
+}
+
+std::unique_ptr<ChiMetadata> NewMetadata()
+{
+    return std::unique_ptr<ChiMetadata>(new ChiMetadata());
+}
+
+CDKResult SetTagBytes(ChiMetadata& metadata, UINT32 tagId, const VOID* pData, UINT32 byteSize)
+{
+    if (pData == nullptr)
+    {
+        return CDKResultEInvalidPointer;
+    }
+    if (Registry().ElementSize(tagId) == 0)
+    {
+        return CDKResultENoSuch;
+    }
+    if (byteSize == 0 || byteSize > MaxTagBytes)
+    {
+        return CDKResultEInvalidArg;
+    }
+    StoreValue(*metadata.GetStorage(), tagId, pData, byteSize);
+    return CDKResultSuccess;
+}
+
+UINT32 TagByteSize(const ChiMetadata& metadata, UINT32 tagId)
+{
+    const std::map<UINT32, ChiMetadataValue>& values = metadata.GetStorage()->values;
+    auto                                      it     = values.find(tagId);
+    return it == values.end() ? 0 : it->second.size;
+}
+
+std::vector<UINT32> TagIdsOf(const ChiMetadata& metadata)
+{
+    std::vector<UINT32> ids;
+    for (const auto& entry : metadata.GetStorage()->values)
+    {
+        ids.push_back(entry.first);
+    }
+    return ids;
+}
+
+namespace detail
+{
+void ResetMetadata()
+{
+    Registry().ResetToBuiltIns();
+}
+} // namespace detail
+} // namespace host
+
+ChiMetadata::ChiMetadata() : m_pStorage(new Storage())
+{
+}
+
+ChiMetadata::~ChiMetadata()
+{
+    delete m_pStorage;
+}
+
+VOID* ChiMetadata::GetTag(UINT32 tagId, UINT32 /*flags*/) const
+{
+    auto it = m_pStorage->values.find(tagId);
+    return it == m_pStorage->values.end() ? nullptr : it->second.bytes.get();
+}
+
+VOID* ChiMetadata::GetTag(const CHAR* pSectionName, const CHAR* pTagName, UINT32 flags) const
+{
+    if (pSectionName == nullptr || pTagName == nullptr)
+    {
+        return nullptr;
+    }
+    UINT32 tagId = host::Registry().Find(pSectionName, pTagName);
+    return tagId == 0 ? nullptr : GetTag(tagId, flags);
+}
+
+CDKResult ChiMetadata::SetTag(UINT32 tagId, const VOID* pData, UINT32 count, UINT32 /*typeId*/)
+{
+    return host::SetCounted(*m_pStorage, tagId, pData, count);
+}
+
+CDKResult ChiMetadata::SetTag(const CHAR* pSectionName, const CHAR* pTagName, const VOID* pData, UINT32 count,
+                              UINT32 /*flags*/)
+{
+    if (pSectionName == nullptr || pTagName == nullptr)
+    {
+        return CDKResultEInvalidPointer;
+    }
+    UINT32 tagId = host::Registry().Find(pSectionName, pTagName);
+    if (tagId == 0)
+    {
+        return CDKResultENoSuch;
+    }
+    return host::SetCounted(*m_pStorage, tagId, pData, count);
+}
+
+std::shared_ptr<ChiMetadata> ChiMetadata::Create(const ChiMetadata& source, bool /*isExternal*/,
+                                                 UINT32 /*clientId*/, bool /*isSparse*/,
+                                                 ChiMetadataReleaseFn releaseFn)
+{
+    ChiMetadata* pCopy = new ChiMetadata();
+    for (const auto& entry : source.m_pStorage->values)
+    {
+        host::StoreValue(*pCopy->m_pStorage, entry.first, entry.second.bytes.get(), entry.second.size);
+    }
+    return std::shared_ptr<ChiMetadata>(pCopy, [releaseFn](ChiMetadata* pMetadata) {
+        if (releaseFn)
+        {
+            releaseFn(pMetadata);
+        }
+        delete pMetadata;
+    });
+}
+
+BOOL ChxUtils::IsVendorTagPresent(const ChiMetadata* pMetadata, UINT32 vendorTagIndex)
+{
+    if (pMetadata == nullptr)
+    {
+        return 0;
+    }
+    UINT32 tagId = host::Registry().IdOfIndex(vendorTagIndex);
+    return (tagId != 0 && pMetadata->GetTag(tagId) != nullptr) ? 1 : 0;
+}
+
+VOID ChxUtils::GetVendorTagValue(const ChiMetadata* pMetadata, UINT32 vendorTagIndex, VOID** ppValue)
+{
+    if (ppValue == nullptr)
+    {
+        return;
+    }
+    UINT32 tagId = pMetadata == nullptr ? 0 : host::Registry().IdOfIndex(vendorTagIndex);
+    *ppValue     = tagId == 0 ? nullptr : pMetadata->GetTag(tagId);
+}
+
+UINT32 CamX::VendorTagManager::GetVendorTag(UINT32 vendorTagIndex)
+{
+    return host::Registry().IdOfIndex(vendorTagIndex);
+}

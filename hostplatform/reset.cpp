@@ -1,0 +1,18 @@
+// host::ResetPlatform: every host component back to its start state.
+#include "control/ledger.h"
+#include "internal/resethooks.h"
+
+namespace host
+{
+VOID ResetPlatform()
+{
+    detail::ResetTbms();
+    detail::ResetBuffers();
+    detail::ResetMetadata();
+    detail::ResetLedger();
+    detail::ResetLogs();
+    detail::ResetProperties();
+    detail::ResetSettings();
+    detail::ResetFaults();
+}
+} // namespace host

@@ -1,0 +1,113 @@
+// The shared object exports exactly its interface: the holder classes and the plain TBMHolder
+// functions, unmangled; internal helpers stay hidden.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace
+{
+
+/// Demangled names of the defined dynamic symbols of the library.
+std::set<std::string> DynamicSymbols(bool demangle)
+{
+    std::set<std::string> symbols;
+    std::string command = std::string("nm -D --defined-only ") + (demangle ? "-C " : "") + "'" + TBM_HOLDER_LIBRARY + "'";
+    FILE*       pPipe   = popen(command.c_str(), "r");
+    if (pPipe == nullptr)
+    {
+        return symbols;
+    }
+    char line[2048];
+    while (fgets(line, sizeof(line), pPipe) != nullptr)
+    {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        {
+            text.pop_back();
+        }
+        // "<address> <type> <name>"
+        size_t second = text.find(' ', text.find(' ') + 1);
+        if (second != std::string::npos)
+        {
+            symbols.insert(text.substr(second + 1));
+        }
+    }
+    pclose(pPipe);
+    return symbols;
+}
+
+class ExportedSymbolsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_demangled = DynamicSymbols(true);
+        s_raw       = DynamicSymbols(false);
+    }
+
+    static std::set<std::string> s_demangled;
+    static std::set<std::string> s_raw;
+};
+
+std::set<std::string> ExportedSymbolsTest::s_demangled;
+std::set<std::string> ExportedSymbolsTest::s_raw;
+
+TEST_F(ExportedSymbolsTest, HolderClassesAreExported)
+{
+    ASSERT_FALSE(s_demangled.empty()) << "nm could not read " << TBM_HOLDER_LIBRARY;
+    const char* const kExpected[] = {
+        "ChiTBMHolderManager::GetInstance()",
+        "ChiTBMHolderManager::Register(int)",
+        "ChiTBMHolderManager::Unregister(ChiTBMHolder*)",
+        "ChiTBMHolderManager::OnTargetBufferManagerCreated(CHITargetBufferManager*, unsigned int, "
+        "ChiFeature2Base::ChiFeaturePortData*, int, unsigned char, unsigned char)",
+        "ChiTBMHolderManager::OnTargetBufferManagerCreatedForHDR(CHITargetBufferManager*, unsigned int, "
+        "ChiFeature2Base::ChiFeaturePortData*)",
+        "ChiTBMHolderManager::OnTargetBufferManagerDestroy(CHITargetBufferManager*, unsigned int, "
+        "ChiFeature2Base::ChiFeaturePortData*, int)",
+        "ChiTBMHolderManager::UpdateMemoryStat(unsigned int, unsigned int, int)",
+        "ChiTBMHolderManager::QueryMemoryStat(ChiTBMHolderManager::MemoryStat&)",
+        "ChiTBMHolderManager::sTBMHodlerManager",
+        "ChiTBMHolderManager::sLock",
+        "ChiTBMHolder::Create(unsigned int)",
+        "ChiTBMHolder::Destroy(int)",
+        "ChiTBMHolder::SetDestroyFlag(CHITargetBufferManager*)",
+        "ChiTBMHolder::~ChiTBMHolder()",
+    };
+    for (const char* pName : kExpected)
+    {
+        EXPECT_EQ(s_demangled.count(pName), 1u) << pName;
+    }
+}
+
+TEST_F(ExportedSymbolsTest, PlainFunctionsAreUnmangled)
+{
+    const char* const kExpected[] = {
+        // Extended as the exported functions arrive.
+    };
+    for (const char* pName : kExpected)
+    {
+        EXPECT_EQ(s_raw.count(pName), 1u) << pName << " must be exported under its plain name";
+    }
+    for (const std::string& name : s_raw)
+    {
+        if (name.rfind("TBMHolder", 0) == 0)
+        {
+            EXPECT_EQ(name.find("_Z"), std::string::npos) << name;
+        }
+    }
+}
+
+TEST_F(ExportedSymbolsTest, InternalsStayHidden)
+{
+    for (const std::string& name : s_demangled)
+    {
+        EXPECT_EQ(name.find("vx::LibWrapper"), std::string::npos) << name;
+        EXPECT_EQ(name.find("CdkResultName"), std::string::npos) << name;
+        EXPECT_EQ(name.find("ScopedMutex"), std::string::npos) << name;
+    }
+}
+
+} // namespace
