@@ -48,6 +48,10 @@ public:
 
     virtual ~ChiTBMHolder();
 
+    // ---- Buffer access and lookup (bufferaccess.cpp, bufferlookup.cpp) ----
+
+    // ---- Per-frame data: metadata readers, motion samples, faces, dumps (select/, scoring/) ----
+
     CHITargetBufferManager* m_pImageTargetBufferManager    = nullptr; ///< image TBM; set by the manager
     UINT32                  m_imageTBMDestroyFlag          = 0;       ///< 1 = this holder destroys it
     CHITargetBufferManager* m_pSubImageTargetBufferManager = nullptr; ///< HDR short RAW TBM, or null
