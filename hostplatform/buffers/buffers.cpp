@@ -20,20 +20,20 @@ namespace
 /// also the record's address; records live until ResetBuffers so a handle is never reused.
 struct HostBuffer
 {
-    buffer_handle_t            grallocSlot = nullptr; ///< fake native handle value; never dereferenced
-    std::unique_ptr<UINT8[]>   memory;                ///< null once freed
-    SIZE_T                     size        = 0;
-    INT                        fd          = -1;      ///< fake, see FirstFakeBufferFd
-    UINT32                     bufferType  = 0;
+    buffer_handle_t          grallocSlot = nullptr; ///< fake native handle value; never dereferenced
+    std::unique_ptr<UINT8[]> memory;                ///< null once freed
+    SIZE_T                   size       = 0;
+    INT                      fd         = -1; ///< fake, see FirstFakeBufferFd
+    UINT32                   bufferType = 0;
 };
 
 struct BufferRegistry
 {
-    std::mutex                                               mutex;        ///< guards the members below
-    std::unordered_map<const VOID*, std::unique_ptr<HostBuffer>> buffers;  ///< by handle, live and freed
-    std::map<const VOID*, UINT32>                            nullAnswers;  ///< null maps per handle, not yet put
-    UINT32                                                   liveCount = 0;
-    INT                                                      nextFd    = FirstFakeBufferFd;
+    std::mutex                                                   mutex;       ///< guards the members below
+    std::unordered_map<const VOID*, std::unique_ptr<HostBuffer>> buffers;     ///< by handle, live and freed
+    std::map<const VOID*, UINT32>                                nullAnswers; ///< null maps per handle, not yet put
+    UINT32                                                       liveCount = 0;
+    INT                                                          nextFd    = FirstFakeBufferFd;
 };
 
 BufferRegistry& Registry()
@@ -79,9 +79,9 @@ const VOID* HandleOf(const ChiBufferInfo* pInfo)
 ChiBufferInfo AllocateBuffer(SIZE_T size, UINT32 bufferType)
 {
     std::unique_ptr<HostBuffer> record(new HostBuffer());
-    record->size       = size == 0 ? 1 : size;
+    record->size = size == 0 ? 1 : size;
     record->memory.reset(new UINT8[record->size]());
-    record->bufferType = bufferType;
+    record->bufferType  = bufferType;
     record->grallocSlot = reinterpret_cast<buffer_handle_t>(record.get());
 
     ChiBufferInfo info  = {};
@@ -269,22 +269,21 @@ VOID CHIBufferManager::PutCPUAddress(const ChiBufferInfo* pBufferInfo, SIZE_T si
     }
     if (registry.buffers.find(handle) == registry.buffers.end())
     {
-        LedgerViolation("PutCPUAddress of address %p for buffer handle %p that no host buffer has", pAddress,
-                        handle);
+        LedgerViolation("PutCPUAddress of address %p for buffer handle %p that no host buffer has", pAddress, handle);
         return;
     }
     SIZE_T mappedSize = 0;
     switch (host::detail::LedgerRemoveMapping(handle, pAddress, size, &mappedSize))
     {
-        case host::detail::MappingRemoval::Exact:
-            break;
-        case host::detail::MappingRemoval::OtherSize:
-            LedgerViolation("PutCPUAddress of address %p of buffer %p with size %zu, mapped with %zu", pAddress,
-                            handle, size, mappedSize);
-            break;
-        case host::detail::MappingRemoval::NotFound:
-            LedgerViolation("PutCPUAddress of address %p of buffer %p that is not mapped", pAddress, handle);
-            break;
+    case host::detail::MappingRemoval::Exact:
+        break;
+    case host::detail::MappingRemoval::OtherSize:
+        LedgerViolation("PutCPUAddress of address %p of buffer %p with size %zu, mapped with %zu", pAddress, handle,
+                        size, mappedSize);
+        break;
+    case host::detail::MappingRemoval::NotFound:
+        LedgerViolation("PutCPUAddress of address %p of buffer %p that is not mapped", pAddress, handle);
+        break;
     }
 }
 

@@ -6,6 +6,13 @@
 #include "chi/chibuffermanager.h"
 #include "chi/chistream.h"
 
+/// The host CHIBufferManager. GetCPUAddress answers the buffer's own memory and records the mapping
+/// (address, size, buffer) in the ledger; it answers null, recording a violation, for a null buffer
+/// info, a handle that names no live buffer, or a size beyond the buffer; and null without one for
+/// size 0 or an injected fault. PutCPUAddress removes one matching mapping; a size other than the
+/// mapped one (the mapping is still removed), an address not mapped, a null buffer info, or a null
+/// address that GetCPUAddress did not answer for that buffer are violations. Thread safe; the buffer
+/// lock is taken before the ledger's.
 namespace host
 {
 

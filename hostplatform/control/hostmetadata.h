@@ -7,6 +7,12 @@
 
 #include "chi/chimetadata.h"
 
+/// The host ChiMetadata stores each tag in a heap block of its own, made afresh on every set, so a
+/// pointer kept across a set of the same tag is a dangling one that ASan reports. SetTag copies
+/// count x element size bytes (the registry's size; the type id and flags are not read) and answers
+/// CDKResultEInvalidPointer for null data or names, CDKResultENoSuch for an unknown tag, and
+/// CDKResultEInvalidArg for a count of 0 or a value over 64 MiB. An object is used by one writer at
+/// a time; different objects may be used from different threads.
 namespace host
 {
 
@@ -52,8 +58,7 @@ std::unique_ptr<ChiMetadata> NewMetadata();
 CDKResult SetTagBytes(ChiMetadata& metadata, UINT32 tagId, const VOID* pData, UINT32 byteSize);
 
 /// Stores a plain value of type T as the value of `tagId` (see SetTagBytes).
-template <typename T>
-CDKResult SetTagValue(ChiMetadata& metadata, UINT32 tagId, const T& value)
+template <typename T> CDKResult SetTagValue(ChiMetadata& metadata, UINT32 tagId, const T& value)
 {
     return SetTagBytes(metadata, tagId, &value, static_cast<UINT32>(sizeof(T)));
 }

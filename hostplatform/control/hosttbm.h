@@ -58,17 +58,17 @@ class HostTbm : public CHITargetBufferManager
 {
 public:
     /// What BeginFrame answers on a destroyed TBM, and GetSequenceId for a handle no TBM issued.
-    static const UINT32 InvalidSequenceId = 0xFFFFFFFF;
+    static constexpr UINT32 InvalidSequenceId = 0xFFFFFFFF;
     /// Most handles one GetTargetBuffers call hands out; more is answered CDKResultEInvalidArg.
-    static const UINT32 MaxBuffersPerFetch = 16;
+    static constexpr UINT32 MaxBuffersPerFetch = 16;
 
     /// A new TBM, owned by the host platform.
     static HostTbm* Create(const TbmOptions& options);
 
     // Producer side.
-    UINT32 BeginFrame();                 ///< a new frame enters the producer list; its sequence id
-    VOID   CompleteFrame(UINT32 seqId);  ///< producer list -> consumer list; wakes waiting fetches
-    UINT32 AddCompletedFrame();          ///< BeginFrame + CompleteFrame
+    UINT32 BeginFrame();                ///< a new frame enters the producer list; its sequence id
+    VOID   CompleteFrame(UINT32 seqId); ///< producer list -> consumer list; wakes waiting fetches
+    UINT32 AddCompletedFrame();         ///< BeginFrame + CompleteFrame
 
     /// The frame's stream buffer (image TBM) or metadata (metadata TBM); null when not held.
     ChiStreamBuffer* StreamBufferOf(UINT32 seqId);
@@ -85,11 +85,11 @@ public:
     VOID SetStreamBufferStatus(UINT32 seqId, CDKResult result, UINT32 status);
 
     // Inspection.
-    UINT32 FetchCount(UINT32 seqId) const;         ///< GetTargetBuffers calls naming seqId
-    UINT32 TotalFetchCount() const;
-    UINT32 DestroyCount() const;                   ///< Destroy calls seen
-    UINT32 PinCount(UINT32 seqId) const;           ///< handles out on seqId; 0 when not held
-    bool   IsDestroyed() const { return DestroyCount() > 0; }
+    UINT32             FetchCount(UINT32 seqId) const; ///< GetTargetBuffers calls naming seqId
+    UINT32             TotalFetchCount() const;
+    UINT32             DestroyCount() const;         ///< Destroy calls seen
+    UINT32             PinCount(UINT32 seqId) const; ///< handles out on seqId; 0 when not held
+    bool               IsDestroyed() const { return DestroyCount() > 0; }
     const std::string& Name() const;
 
     // CHITargetBufferManager. GetAllSequenceId always reads under the lock, whatever `lock` says;
@@ -97,11 +97,10 @@ public:
     // CDKResultENoSuch for a key that is not this TBM's target key.
     std::vector<UINT32> GetAllSequenceId(SearchOption option, UINT32 lock) override;
     INT                 CheckSequenceIdExists(UINT32 sequenceId) override;
-    CDKResult GetTargetStreamBufferStatus(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT64 targetKey,
-                                          UINT32* pStatus) override;
+    CDKResult           GetTargetStreamBufferStatus(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT64 targetKey,
+                                                    UINT32* pStatus) override;
     CDKResult GetTargetBuffers(UINT32 sequenceId, UINT32 numBuffers, CHITARGETBUFFERINFOHANDLE* phTargetBuffers,
-                               INT flag, VOID* pCallbackData, UINT32 reserved, UINT32 mode,
-                               UINT64 timeoutMs) override;
+                               INT flag, VOID* pCallbackData, UINT32 reserved, UINT32 mode, UINT64 timeoutMs) override;
     VOID*     GetTarget(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT64 targetKey) override;
     CDKResult ReleaseTargetBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT32 acquired) override;
     CDKResult ReleaseTargetBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo) override;

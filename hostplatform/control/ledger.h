@@ -14,7 +14,7 @@ struct OutstandingHandle
 {
     std::string tbmName;
     UINT32      sequenceId;
-    UINT32      mode;     ///< TargetBufferAcquire or TargetBufferPeek
+    UINT32      mode; ///< TargetBufferAcquire or TargetBufferPeek
     VOID*       handle;
 };
 

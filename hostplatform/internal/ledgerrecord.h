@@ -29,8 +29,7 @@ enum class MappingRemoval
 
 /// Removes one mapping of `bufferHandle` at `address`, preferring one of `size`. With OtherSize,
 /// `*pMappedSize` (when non-null) receives the size it was mapped with.
-MappingRemoval LedgerRemoveMapping(const VOID* bufferHandle, VOID* address, SIZE_T size,
-                                   SIZE_T* pMappedSize);
+MappingRemoval LedgerRemoveMapping(const VOID* bufferHandle, VOID* address, SIZE_T size, SIZE_T* pMappedSize);
 
 /// Counts a sensor service connection opened.
 VOID LedgerOpenSensorConnection();

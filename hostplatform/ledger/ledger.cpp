@@ -13,12 +13,12 @@ namespace host
 
 struct Ledger::State
 {
-    mutable std::mutex              mutex;              ///< leaf lock over every member below
-    std::vector<OutstandingHandle>  handles;            ///< in the order they were handed out
-    std::vector<OutstandingMapping> mappings;           ///< in the order they were made
+    mutable std::mutex              mutex;    ///< leaf lock over every member below
+    std::vector<OutstandingHandle>  handles;  ///< in the order they were handed out
+    std::vector<OutstandingMapping> mappings; ///< in the order they were made
     UINT32                          sensorConnections = 0;
-    std::vector<OutstandingEntry>   entries;            ///< in the order they were recorded
-    std::vector<std::string>        violations;         ///< in the order they happened
+    std::vector<OutstandingEntry>   entries;    ///< in the order they were recorded
+    std::vector<std::string>        violations; ///< in the order they happened
 };
 
 namespace
@@ -28,20 +28,18 @@ const CHAR* ModeName(UINT32 mode)
 {
     switch (mode)
     {
-        case 0:
-            return "peek";
-        case 1:
-            return "acquire";
-        default:
-            return "unknown mode";
+    case 0:
+        return "peek";
+    case 1:
+        return "acquire";
+    default:
+        return "unknown mode";
     }
 }
 
 } // namespace
 
-Ledger::Ledger() : m_pState(new State())
-{
-}
+Ledger::Ledger() : m_pState(new State()) {}
 
 Ledger& Ledger::Get()
 {
@@ -100,8 +98,8 @@ std::string Ledger::Report() const
         out << "outstanding TBM handles (" << m_pState->handles.size() << "):\n";
         for (const OutstandingHandle& handle : m_pState->handles)
         {
-            out << "  tbm '" << handle.tbmName << "' seq " << handle.sequenceId << " mode " << handle.mode
-                << " (" << ModeName(handle.mode) << ") handle " << handle.handle << "\n";
+            out << "  tbm '" << handle.tbmName << "' seq " << handle.sequenceId << " mode " << handle.mode << " ("
+                << ModeName(handle.mode) << ") handle " << handle.handle << "\n";
         }
     }
     if (!m_pState->mappings.empty())
@@ -109,8 +107,8 @@ std::string Ledger::Report() const
         out << "outstanding CPU mappings (" << m_pState->mappings.size() << "):\n";
         for (const OutstandingMapping& mapping : m_pState->mappings)
         {
-            out << "  address " << mapping.address << " size " << mapping.size << " buffer "
-                << mapping.bufferHandle << "\n";
+            out << "  address " << mapping.address << " size " << mapping.size << " buffer " << mapping.bufferHandle
+                << "\n";
         }
     }
     if (m_pState->sensorConnections != 0)

@@ -8,6 +8,8 @@
 #include "control/hostmetadata.h"
 #include "internal/resethooks.h"
 
+namespace
+{
 /// A tag's value: a heap block of its own, replaced (never resized) on every set, so that a pointer
 /// from before a set is a dangling one that ASan reports when read.
 struct ChiMetadataValue
@@ -15,6 +17,7 @@ struct ChiMetadataValue
     std::unique_ptr<UINT8[]> bytes;
     UINT32                   size = 0;
 };
+} // namespace
 
 struct ChiMetadata::Storage
 {
@@ -46,6 +49,7 @@ struct BuiltInTag
 
 const BuiltInTag BuiltInTags[] = {
     {ChiTagControlAfState, "android.control", "afState", 1},
+    {ChiTagJpegOrientation, "android.jpeg", "orientation", 4},
     {ChiTagLensFacing, "android.lens", "facing", 1},
     {ChiTagSensorExposureTime, "android.sensor", "exposureTime", 8},
     {ChiTagSensorFrameDuration, "android.sensor", "frameDuration", 8},
@@ -88,8 +92,8 @@ public:
         m_nextVendorId = FirstVendorTagId;
         for (const BuiltInTag& tag : BuiltInTags)
         {
-            UINT32 id = tag.id != 0 ? tag.id : m_nextVendorId++;
-            m_byId[id] = TagInfo{tag.pSection, tag.pName, tag.elementSize};
+            UINT32 id                                  = tag.id != 0 ? tag.id : m_nextVendorId++;
+            m_byId[id]                                 = TagInfo{tag.pSection, tag.pName, tag.elementSize};
             m_byName[TagName(tag.pSection, tag.pName)] = id;
         }
         m_vendorIndex[HdrFeatureModeVendorTagIndex] = TagName(HdrFeatureModeSection, "HDRFeatureMode");
@@ -148,11 +152,11 @@ public:
     }
 
 private:
-    mutable std::mutex              m_mutex;
-    std::map<UINT32, TagInfo>       m_byId;         ///< guarded by m_mutex
-    std::map<TagName, UINT32>       m_byName;       ///< guarded by m_mutex
-    std::map<UINT32, TagName>       m_vendorIndex;  ///< vendor-tag table index -> names; m_mutex
-    UINT32                          m_nextVendorId = FirstVendorTagId; ///< guarded by m_mutex
+    mutable std::mutex        m_mutex;
+    std::map<UINT32, TagInfo> m_byId;                            ///< guarded by m_mutex
+    std::map<TagName, UINT32> m_byName;                          ///< guarded by m_mutex
+    std::map<UINT32, TagName> m_vendorIndex;                     ///< vendor-tag table index -> names; m_mutex
+    UINT32                    m_nextVendorId = FirstVendorTagId; ///< guarded by m_mutex
 };
 
 TagRegistry& Registry()
@@ -263,9 +267,7 @@ void ResetMetadata()
 } // namespace detail
 } // namespace host
 
-ChiMetadata::ChiMetadata() : m_pStorage(new Storage())
-{
-}
+ChiMetadata::ChiMetadata() : m_pStorage(new Storage()) {}
 
 ChiMetadata::~ChiMetadata()
 {
@@ -308,22 +310,23 @@ CDKResult ChiMetadata::SetTag(const CHAR* pSectionName, const CHAR* pTagName, co
     return host::SetCounted(*m_pStorage, tagId, pData, count);
 }
 
-std::shared_ptr<ChiMetadata> ChiMetadata::Create(const ChiMetadata& source, bool /*isExternal*/,
-                                                 UINT32 /*clientId*/, bool /*isSparse*/,
-                                                 ChiMetadataReleaseFn releaseFn)
+std::shared_ptr<ChiMetadata> ChiMetadata::Create(const ChiMetadata& source, bool /*isExternal*/, UINT32 /*clientId*/,
+                                                 bool /*isSparse*/, ChiMetadataReleaseFn releaseFn)
 {
     ChiMetadata* pCopy = new ChiMetadata();
     for (const auto& entry : source.m_pStorage->values)
     {
         host::StoreValue(*pCopy->m_pStorage, entry.first, entry.second.bytes.get(), entry.second.size);
     }
-    return std::shared_ptr<ChiMetadata>(pCopy, [releaseFn](ChiMetadata* pMetadata) {
-        if (releaseFn)
-        {
-            releaseFn(pMetadata);
-        }
-        delete pMetadata;
-    });
+    return std::shared_ptr<ChiMetadata>(pCopy,
+                                        [releaseFn](ChiMetadata* pMetadata)
+                                        {
+                                            if (releaseFn)
+                                            {
+                                                releaseFn(pMetadata);
+                                            }
+                                            delete pMetadata;
+                                        });
 }
 
 BOOL ChxUtils::IsVendorTagPresent(const ChiMetadata* pMetadata, UINT32 vendorTagIndex)

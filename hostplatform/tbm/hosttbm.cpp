@@ -27,7 +27,7 @@ const UINT64 MaxWaitMs = 24ull * 60 * 60 * 1000;
 /// One handle handed out. Its address is the handle value.
 struct HandleRecord
 {
-    HostTbm* pTbm;        ///< issuer; alive until ResetTbms
+    HostTbm* pTbm; ///< issuer; alive until ResetTbms
     UINT32   sequenceId;
     UINT32   mode;        ///< TargetBufferAcquire or TargetBufferPeek
     bool     outstanding; ///< false once given back; guarded by the registry lock
@@ -66,7 +66,7 @@ struct FrameTarget
 struct Frame
 {
     bool                         complete = false;
-    UINT32                       pins     = 0;  ///< handles out on this frame
+    UINT32                       pins     = 0; ///< handles out on this frame
     std::unique_ptr<FrameTarget> pTarget;
 };
 
@@ -92,18 +92,18 @@ SIZE_T FrameBufferSize(const ChiStream& stream)
     UINT64 size   = 0;
     switch (stream.format)
     {
-        case ChiStreamFormatRaw16:
-            size = width * height * 2;
-            break;
-        case ChiStreamFormatRaw12:
-            size = (((width + 63) / 64) * 64 * height * 3) / 2;
-            break;
-        case ChiStreamFormatYCbCr420_888:
-            size = (width * height * 3) / 2;
-            break;
-        default:
-            size = (width * height * 5) / 4;
-            break;
+    case ChiStreamFormatRaw16:
+        size = width * height * 2;
+        break;
+    case ChiStreamFormatRaw12:
+        size = (((width + 63) / 64) * 64 * height * 3) / 2;
+        break;
+    case ChiStreamFormatYCbCr420_888:
+        size = (width * height * 3) / 2;
+        break;
+    default:
+        size = (width * height * 5) / 4;
+        break;
     }
     return size == 0 ? 1 : static_cast<SIZE_T>(size);
 }
@@ -112,9 +112,8 @@ SIZE_T FrameBufferSize(const ChiStream& stream)
 struct HostTbm::State
 {
     explicit State(const TbmOptions& tbmOptions)
-        : options(tbmOptions),
-          targetKey(tbmOptions.pStream != nullptr ? reinterpret_cast<UINT64>(tbmOptions.pStream)
-                                                  : tbmOptions.metadataTargetId),
+        : options(tbmOptions), targetKey(tbmOptions.pStream != nullptr ? reinterpret_cast<UINT64>(tbmOptions.pStream)
+                                                                       : tbmOptions.metadataTargetId),
           nextSequenceId(tbmOptions.firstSequenceId)
     {
     }
@@ -122,7 +121,7 @@ struct HostTbm::State
     bool IsImage() const { return options.pStream != nullptr; }
 
     const TbmOptions        options;
-    const UINT64            targetKey;  ///< the key GetTarget answers for
+    const UINT64            targetKey; ///< the key GetTarget answers for
     mutable std::mutex      mutex;
     std::condition_variable frameCompleted; ///< notified on every completion and on Destroy
 
@@ -179,7 +178,8 @@ struct HostTbm::State
         return pTarget;
     }
 
-    VOID ResetStreamBuffer(ChiStreamBuffer& streamBuffer, const ChiBufferInfo& info) const
+    /// `info` by value: callers pass the stream buffer's own info, which the reset clears first.
+    VOID ResetStreamBuffer(ChiStreamBuffer& streamBuffer, ChiBufferInfo info) const
     {
         streamBuffer            = {};
         streamBuffer.size       = sizeof(ChiStreamBuffer);
@@ -209,16 +209,14 @@ struct HostTbm::State
 
     /// The record of `handle` when it is an outstanding handle of `pTbm`; otherwise null, with a
     /// violation naming `pCall`.
-    HandleRecord* OwnOutstandingRecordLocked(const HostTbm* pTbm, CHITARGETBUFFERINFOHANDLE handle,
-                                             const CHAR* pCall)
+    HandleRecord* OwnOutstandingRecordLocked(const HostTbm* pTbm, CHITARGETBUFFERINFOHANDLE handle, const CHAR* pCall)
     {
         TbmRegistry&                registry = Registry();
         std::lock_guard<std::mutex> registryLock(registry.mutex);
         HandleRecord*               pRecord = FindRecordLocked(registry, handle);
         if (pRecord == nullptr)
         {
-            LedgerViolation("%s on TBM '%s' with handle %p that no TBM issued", pCall, options.name.c_str(),
-                            handle);
+            LedgerViolation("%s on TBM '%s' with handle %p that no TBM issued", pCall, options.name.c_str(), handle);
             return nullptr;
         }
         if (pRecord->pTbm != pTbm)
@@ -229,17 +227,15 @@ struct HostTbm::State
         }
         if (!pRecord->outstanding)
         {
-            LedgerViolation("%s on TBM '%s' with handle %p (seq %u) already given back", pCall,
-                            options.name.c_str(), handle, pRecord->sequenceId);
+            LedgerViolation("%s on TBM '%s' with handle %p (seq %u) already given back", pCall, options.name.c_str(),
+                            handle, pRecord->sequenceId);
             return nullptr;
         }
         return pRecord;
     }
 };
 
-HostTbm::HostTbm(const TbmOptions& options) : m_pState(new State(options))
-{
-}
+HostTbm::HostTbm(const TbmOptions& options) : m_pState(new State(options)) {}
 
 HostTbm::~HostTbm()
 {
@@ -401,19 +397,19 @@ std::vector<UINT32> HostTbm::GetAllSequenceId(SearchOption option, UINT32 /*lock
     }
     switch (option)
     {
-        case SearchOptionProducer:
-            return std::vector<UINT32>(m_pState->producer.begin(), m_pState->producer.end());
-        case SearchOptionConsumer:
-            return std::vector<UINT32>(m_pState->consumer.begin(), m_pState->consumer.end());
-        case SearchOptionAll:
+    case SearchOptionProducer:
+        return std::vector<UINT32>(m_pState->producer.begin(), m_pState->producer.end());
+    case SearchOptionConsumer:
+        return std::vector<UINT32>(m_pState->consumer.begin(), m_pState->consumer.end());
+    case SearchOptionAll:
+    {
+        std::vector<UINT32> all;
+        for (const auto& entry : m_pState->frames)
         {
-            std::vector<UINT32> all;
-            for (const auto& entry : m_pState->frames)
-            {
-                all.push_back(entry.first);
-            }
-            return all;
+            all.push_back(entry.first);
         }
+        return all;
+    }
     }
     LedgerViolation("GetAllSequenceId on TBM '%s' with search option %u", m_pState->options.name.c_str(),
                     static_cast<UINT32>(option));
@@ -516,10 +512,13 @@ CDKResult HostTbm::GetTargetBuffers(UINT32 sequenceId, UINT32 numBuffers, CHITAR
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(timeoutMs, MaxWaitMs));
     // Re-looked up after every wake: the frame map may change while the lock is released.
-    m_pState->frameCompleted.wait_until(lock, deadline, [this, sequenceId] {
-        auto it = m_pState->frames.find(sequenceId);
-        return m_pState->destroyCount > 0 || it == m_pState->frames.end() || it->second.complete;
-    });
+    m_pState->frameCompleted.wait_until(lock, deadline,
+                                        [this, sequenceId]
+                                        {
+                                            auto it = m_pState->frames.find(sequenceId);
+                                            return m_pState->destroyCount > 0 || it == m_pState->frames.end() ||
+                                                   it->second.complete;
+                                        });
     if (m_pState->destroyCount > 0)
     {
         return CDKResultEInvalidState;
@@ -582,9 +581,9 @@ namespace
 CDKResult ReleaseLocked(HostTbm* pTbm, HostTbm::State* pState, CHITARGETBUFFERINFOHANDLE handle, UINT32 formMode,
                         UINT32 acquired)
 {
-    const CHAR* pName   = pTbm->Name().c_str();
-    const CHAR* pForm   = formMode == TargetBufferAcquire ? "ReleaseTargetBuffer(h, acquired)" : "ReleaseTargetBuffer(h)";
-    CDKResult   result  = CDKResultSuccess;
+    const CHAR* pName = pTbm->Name().c_str();
+    const CHAR* pForm = formMode == TargetBufferAcquire ? "ReleaseTargetBuffer(h, acquired)" : "ReleaseTargetBuffer(h)";
+    CDKResult   result     = CDKResultSuccess;
     UINT32      sequenceId = 0;
     if (handle == nullptr)
     {
@@ -614,15 +613,20 @@ CDKResult ReleaseLocked(HostTbm* pTbm, HostTbm::State* pState, CHITARGETBUFFERIN
         }
         if (pState->destroyCount > 0)
         {
-            LedgerViolation("%s on destroyed TBM '%s' (handle %p, seq %u)", pForm, pName, handle,
-                            pRecord->sequenceId);
+            LedgerViolation("%s on destroyed TBM '%s' (handle %p, seq %u)", pForm, pName, handle, pRecord->sequenceId);
             result = CDKResultEInvalidState;
         }
-        if (pRecord->mode != formMode || (formMode == TargetBufferAcquire && acquired != 1))
+        // Given back all the same in both cases below: one mistake makes one violation, not also a leak.
+        if (pRecord->mode != formMode)
         {
-            // Given back all the same: one mistake makes one violation, not also a leak.
-            LedgerViolation("%s on TBM '%s' (acquired %u) of handle %p (seq %u) fetched with mode %u", pForm,
-                            pName, acquired, handle, pRecord->sequenceId, pRecord->mode);
+            LedgerViolation("%s on TBM '%s' of handle %p (seq %u) fetched with mode %u", pForm, pName, handle,
+                            pRecord->sequenceId, pRecord->mode);
+            result = CDKResultEInvalidArg;
+        }
+        else if (formMode == TargetBufferAcquire && acquired != 1)
+        {
+            LedgerViolation("ReleaseTargetBuffer(h, %u) on TBM '%s' of handle %p (seq %u): the flag must be 1",
+                            acquired, pName, handle, pRecord->sequenceId);
             result = CDKResultEInvalidArg;
         }
         pRecord->outstanding = false;
@@ -658,8 +662,7 @@ VOID HostTbm::Destroy()
     ++m_pState->destroyCount;
     if (m_pState->destroyCount > 1)
     {
-        LedgerViolation("Destroy of TBM '%s' called %u times", m_pState->options.name.c_str(),
-                        m_pState->destroyCount);
+        LedgerViolation("Destroy of TBM '%s' called %u times", m_pState->options.name.c_str(), m_pState->destroyCount);
     }
     m_pState->frameCompleted.notify_all();
 }
