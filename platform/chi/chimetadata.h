@@ -52,6 +52,7 @@ private:
 enum ChiAndroidTag : UINT32
 {
     ChiTagControlAfState         = 0x00010020, ///< uint8
+    ChiTagJpegOrientation        = 0x00070003, ///< int32, degrees
     ChiTagLensFacing             = 0x00080005, ///< uint8
     ChiTagSensorExposureTime     = 0x000E0000, ///< int64, ns
     ChiTagSensorFrameDuration    = 0x000E0001, ///< int64, ns
