@@ -60,7 +60,7 @@ VOID ChiTBMHolder::Destroy(INT bDestroyImageTBM)
             }
             m_algoHandle = 0;
         }
-        delete m_pAlgoLib;
+        vx::ReleaseLibWrapper(m_pAlgoLib);
         m_pAlgoLib = nullptr;
     }
 

@@ -77,11 +77,10 @@ ChiTBMHolder* ChiTBMHolderManager::HolderForCameraLocked(UINT32 cameraId) const
 
 bool ChiTBMHolderManager::IsDeferredLocked(const ChiTBMHolder* pHolder) const
 {
-    return std::find(m_deferredTBMHolders.begin(), m_deferredTBMHolders.end(), pHolder) !=
-           m_deferredTBMHolders.end();
+    return std::find(m_deferredTBMHolders.begin(), m_deferredTBMHolders.end(), pHolder) != m_deferredTBMHolders.end();
 }
 
-ChiTBMHolder* ChiTBMHolderManager::DeferredHolderWithMetadataLocked(UINT32 cameraId,
+ChiTBMHolder* ChiTBMHolderManager::DeferredHolderWithMetadataLocked(UINT32                        cameraId,
                                                                     const CHITargetBufferManager* pTBM) const
 {
     for (ChiTBMHolder* pHolder : m_deferredTBMHolders)
@@ -137,9 +136,9 @@ VOID ChiTBMHolderManager::Unregister(ChiTBMHolder* pHolder)
         return;
     }
 
-    ScopedMutex   lock(m_pLock);
-    bool          inTable  = std::find(m_pTBMHolders.begin(), m_pTBMHolders.end(), pHolder) != m_pTBMHolders.end();
-    bool          deferred = IsDeferredLocked(pHolder);
+    ScopedMutex lock(m_pLock);
+    bool        inTable  = std::find(m_pTBMHolders.begin(), m_pTBMHolders.end(), pHolder) != m_pTBMHolders.end();
+    bool        deferred = IsDeferredLocked(pHolder);
     if (!inTable && !deferred)
     {
         // Not a live holder (already destroyed, or never ours): reading it would touch freed memory.
@@ -148,8 +147,7 @@ VOID ChiTBMHolderManager::Unregister(ChiTBMHolder* pHolder)
     }
     if (pHolder->m_refCount == 0)
     {
-        CHX_LOG_ERROR("Unregister holder %p cameraId %u whose refCount is already 0", pHolder,
-                      pHolder->m_phyCameraId);
+        CHX_LOG_ERROR("Unregister holder %p cameraId %u whose refCount is already 0", pHolder, pHolder->m_phyCameraId);
         return;
     }
 
@@ -251,8 +249,8 @@ VOID ChiTBMHolderManager::OnTargetBufferManagerCreatedForHDR(CHITargetBufferMana
     const CHAR*                  pName = pPortData->pPortName;
     bool isRaw = (NameContains(pName, pLongRole) || NameContains(pName, pShortRole)) && IsSessionZeroOutput(id) &&
                  id.portType == ChiFeature2PortTypeImage;
-    bool isMetadata =
-        NameContains(pName, "RDIMetadataOutput") && IsSessionZeroOutput(id) && id.portType == ChiFeature2PortTypeMetadata;
+    bool isMetadata = NameContains(pName, "RDIMetadataOutput") && IsSessionZeroOutput(id) &&
+                      id.portType == ChiFeature2PortTypeMetadata;
     if (!isRaw && !isMetadata)
     {
         return;

@@ -4,18 +4,15 @@
 namespace
 {
 const CHAR* const kResultNames[CDKResultCount] = {
-    "CDKResultSuccess",           "CDKResultEFailed",         "CDKResultEUnsupported",
-    "CDKResultEInvalidState",     "CDKResultEInvalidArg",     "CDKResultEInvalidPointer",
-    "CDKResultENoSuch",           "CDKResultEOutOfBounds",    "CDKResultENoMemory",
-    "CDKResultETimeout",          "CDKResultENoMore",         "CDKResultENeedMore",
-    "CDKResultEExists",           "CDKResultEPrivLevel",      "CDKResultEResource",
-    "CDKResultEUnableToLoad",     "CDKResultEInProgress",     "CDKResultETryAgain",
-    "CDKResultEBusy",             "CDKResultEReentered",      "CDKResultEReadOnly",
-    "CDKResultEOverflow",         "CDKResultEOutOfDomain",    "CDKResultEInterrupted",
-    "CDKResultEWouldBlock",       "CDKResultETooManyUsers",   "CDKResultENotImplemented",
-    "CDKResultEDisabled",         "CDKResultECancelledRequest", "CDKResultECoreNullMetadata",
-    "CDKResultEInducedError",     "CDKResultEFenceGroupError", "CDKResultECSLStreamOn",
-    "CDKResultEAlreadyCompleted", "CDKResultEOEMStatus1",     "CDKResultEOEMStatus2",
+    "CDKResultSuccess",           "CDKResultEFailed",           "CDKResultEUnsupported",    "CDKResultEInvalidState",
+    "CDKResultEInvalidArg",       "CDKResultEInvalidPointer",   "CDKResultENoSuch",         "CDKResultEOutOfBounds",
+    "CDKResultENoMemory",         "CDKResultETimeout",          "CDKResultENoMore",         "CDKResultENeedMore",
+    "CDKResultEExists",           "CDKResultEPrivLevel",        "CDKResultEResource",       "CDKResultEUnableToLoad",
+    "CDKResultEInProgress",       "CDKResultETryAgain",         "CDKResultEBusy",           "CDKResultEReentered",
+    "CDKResultEReadOnly",         "CDKResultEOverflow",         "CDKResultEOutOfDomain",    "CDKResultEInterrupted",
+    "CDKResultEWouldBlock",       "CDKResultETooManyUsers",     "CDKResultENotImplemented", "CDKResultEDisabled",
+    "CDKResultECancelledRequest", "CDKResultECoreNullMetadata", "CDKResultEInducedError",   "CDKResultEFenceGroupError",
+    "CDKResultECSLStreamOn",      "CDKResultEAlreadyCompleted", "CDKResultEOEMStatus1",     "CDKResultEOEMStatus2",
     "CDKResultEOEMStatus3",       "CDKResultEProviderNotExist",
 };
 } // namespace

@@ -23,7 +23,7 @@ public:
         }
     }
 
-    ScopedMutex(const ScopedMutex&) = delete;
+    ScopedMutex(const ScopedMutex&)            = delete;
     ScopedMutex& operator=(const ScopedMutex&) = delete;
 
 private:

@@ -44,9 +44,24 @@ void* LibWrapper::preFetchFunction(const char* pName)
             return nullptr;
         }
     }
-    void* pAddress       = dlsym(m_pHandle, pName);
-    m_functions[pName]   = pAddress;
+    void* pAddress     = dlsym(m_pHandle, pName);
+    m_functions[pName] = pAddress;
     return pAddress;
+}
+
+LibWrapper* CreateLibWrapper(const char* pPath)
+{
+    LibWrapper* pWrapper = new LibWrapper(pPath);
+    pWrapper->incStrong(pWrapper);
+    return pWrapper;
+}
+
+void ReleaseLibWrapper(LibWrapper* pWrapper)
+{
+    if (pWrapper != nullptr)
+    {
+        pWrapper->decStrong(pWrapper);
+    }
 }
 
 } // namespace vx

@@ -35,7 +35,7 @@ struct DefaultMasks
 } // namespace
 
 UINT32 g_enableChxLogs[ChxLogLevelCount] = {};
-UINT32 g_enableSystemLog = 0;
+UINT32 g_enableSystemLog                 = 0;
 
 VOID ChiLog::LogSystem(const CHAR* pLevelTag, const CHAR* pLetter, const CHAR* pGroupTag, const CHAR* pFileName,
                        const CHAR* pFunction, INT32 line, const CHAR* pFormat, ...)
@@ -48,7 +48,7 @@ VOID ChiLog::LogSystem(const CHAR* pLevelTag, const CHAR* pLetter, const CHAR* p
     vsnprintf(text, sizeof(text), pFormat, args);
     va_end(args);
 
-    host::LogLine entry{pLevelTag, pLetter, pGroupTag, pFileName, pFunction, line, text};
+    host::LogLine               entry{pLevelTag, pLetter, pGroupTag, pFileName, pFunction, line, text};
     std::lock_guard<std::mutex> lock(g_logMutex);
     if (g_lines.size() >= kMaxCapturedLines)
     {

@@ -101,7 +101,7 @@ bool LoadPropertyFile(const std::string& path)
     std::string line;
     while (std::getline(file, line))
     {
-        line = Trim(line);
+        line          = Trim(line);
         size_t equals = line.find('=');
         if (line.empty() || line[0] == '#' || equals == std::string::npos)
         {

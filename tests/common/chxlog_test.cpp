@@ -71,13 +71,27 @@ void EmitAtLevel(UINT32 level, int value)
 {
     switch (level)
     {
-        case ChxLogLevelError: CHX_LOG_ERROR("pTBM %p value %d", reinterpret_cast<void*>(0x10), value); break;
-        case ChxLogLevelWarn: CHX_LOG_WARN("pTBM %p value %d", reinterpret_cast<void*>(0x10), value); break;
-        case ChxLogLevelCoreCfg: CHX_LOG_CONFIG("pTBM %p value %d", reinterpret_cast<void*>(0x10), value); break;
-        case ChxLogLevelInfo: CHX_LOG_INFO("pTBM %p value %d", reinterpret_cast<void*>(0x10), value); break;
-        case ChxLogLevelVerbose: CHX_LOG_VERBOSE("pTBM %p value %d", reinterpret_cast<void*>(0x10), value); break;
-        case ChxLogLevelFull: CHX_LOG_FULL("pTBM %p value %d", reinterpret_cast<void*>(0x10), value); break;
-        default: CHX_LOG_DEBUG(CHX_GROUP_TAG_UTILS, "pTBM %p value %d", reinterpret_cast<void*>(0x10), value); break;
+    case ChxLogLevelError:
+        CHX_LOG_ERROR("pTBM %p value %d", reinterpret_cast<void*>(0x10), value);
+        break;
+    case ChxLogLevelWarn:
+        CHX_LOG_WARN("pTBM %p value %d", reinterpret_cast<void*>(0x10), value);
+        break;
+    case ChxLogLevelCoreCfg:
+        CHX_LOG_CONFIG("pTBM %p value %d", reinterpret_cast<void*>(0x10), value);
+        break;
+    case ChxLogLevelInfo:
+        CHX_LOG_INFO("pTBM %p value %d", reinterpret_cast<void*>(0x10), value);
+        break;
+    case ChxLogLevelVerbose:
+        CHX_LOG_VERBOSE("pTBM %p value %d", reinterpret_cast<void*>(0x10), value);
+        break;
+    case ChxLogLevelFull:
+        CHX_LOG_FULL("pTBM %p value %d", reinterpret_cast<void*>(0x10), value);
+        break;
+    default:
+        CHX_LOG_DEBUG(CHX_GROUP_TAG_UTILS, "pTBM %p value %d", reinterpret_cast<void*>(0x10), value);
+        break;
     }
 }
 
@@ -109,8 +123,8 @@ TEST_P(ChxLogLevelTest, EnabledStatementReachesBothSinksInTheExactFormat)
 
     const std::string group = (param.level < ChxLogLevelCount) ? "[TBM    ]" : "[UTILS  ]";
     EXPECT_EQ(entry.group, group);
-    const std::string expected = std::string(param.levelTag) + " " + group + " chitbmholder:" +
-                                 std::to_string(entry.line) + " EmitAtLevel() pTBM 0x10 value 5";
+    const std::string expected = std::string(param.levelTag) + " " + group +
+                                 " chitbmholder:" + std::to_string(entry.line) + " EmitAtLevel() pTBM 0x10 value 5";
     EXPECT_NE(printed.find(expected), std::string::npos) << printed;
     EXPECT_EQ(printed.rfind("ChiX ", 0), 0u) << "tag ChiX: " << printed;
     ASSERT_GT(printed.size(), 5u);
@@ -125,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, ChxLogLevelTest,
                                            LevelCase{ChxLogLevelVerbose, "[VERBOSE]", "V", "I"},
                                            LevelCase{ChxLogLevelFull, "[ FULL]", "F", "I"},
                                            LevelCase{ChxLogLevelCount, "[DEBUG]", "D", "D"}),
-                         [](const ::testing::TestParamInfo<LevelCase>& caseInfo) { return test::CaseName(caseInfo.param.levelTag); });
+                         [](const ::testing::TestParamInfo<LevelCase>& caseInfo)
+                         { return test::CaseName(caseInfo.param.levelTag); });
 
 TEST_F(ChxLogTest, SystemLogOnlyWhenItsSwitchIsOne)
 {
@@ -167,13 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ResultNameCase{0, "CDKResultSuccess"}, ResultNameCase{1, "CDKResultEFailed"},
                       ResultNameCase{3, "CDKResultEInvalidState"}, ResultNameCase{9, "CDKResultETimeout"},
                       ResultNameCase{17, "CDKResultETryAgain"}, ResultNameCase{26, "CDKResultENotImplemented"},
-                      ResultNameCase{29, "CDKResultECoreNullMetadata"}, ResultNameCase{33, "CDKResultEAlreadyCompleted"},
-                      ResultNameCase{36, "CDKResultEOEMStatus3"}, ResultNameCase{37, "CDKResultEProviderNotExist"},
-                      ResultNameCase{38, "CDKResultEFailed"}, ResultNameCase{1000, "CDKResultEFailed"},
-                      ResultNameCase{-1, "CDKResultEFailed"}),
-    [](const ::testing::TestParamInfo<ResultNameCase>& caseInfo) {
-        return "code" + test::CaseName(std::to_string(caseInfo.param.code));
-    });
+                      ResultNameCase{29, "CDKResultECoreNullMetadata"},
+                      ResultNameCase{33, "CDKResultEAlreadyCompleted"}, ResultNameCase{36, "CDKResultEOEMStatus3"},
+                      ResultNameCase{37, "CDKResultEProviderNotExist"}, ResultNameCase{38, "CDKResultEFailed"},
+                      ResultNameCase{1000, "CDKResultEFailed"}, ResultNameCase{-1, "CDKResultEFailed"}),
+    [](const ::testing::TestParamInfo<ResultNameCase>& caseInfo)
+    { return "code" + test::CaseName(std::to_string(caseInfo.param.code)); });
 
 TEST(CdkResultNameTableTest, EveryCodeBelowTheLimitHasItsOwnName)
 {

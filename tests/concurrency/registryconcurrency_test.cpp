@@ -19,8 +19,8 @@ class RegistryConcurrencyTest : public test::HolderTest
 /// One camera's graph: announces an image and a metadata TBM, then tears both down, `rounds` times.
 void RunGraph(UINT32 cameraId, const std::vector<host::HostTbm*>& tbms, std::atomic<bool>& done)
 {
-    ChiTBMHolderManager* pManager = ChiTBMHolderManager::GetInstance();
-    ChiStream            stream   = {};
+    ChiTBMHolderManager*                pManager  = ChiTBMHolderManager::GetInstance();
+    ChiStream                           stream    = {};
     ChiFeature2Base::ChiFeaturePortData imagePort = {{0, 0, test::kImagePortId, 3, 0}, "ImageOut", &stream, 0, 0};
     ChiFeature2Base::ChiFeaturePortData metaPort  = {{0, 0, test::kMetadataPortId, 3, 1}, "MetaOut", nullptr, 0, 9};
     for (size_t i = 0; i + 1 < tbms.size(); i += 2)
@@ -62,8 +62,8 @@ void RunClient(UINT32 cameras, const std::atomic<int>& graphsLeft, std::atomic<U
 
 TEST_F(RegistryConcurrencyTest, ClientsAndGraphsNeverLoseOrDoubleDestroyATbm)
 {
-    const UINT32 kCameras = 3;
-    const size_t kRounds  = 300;
+    const UINT32                             kCameras = 3;
+    const size_t                             kRounds  = 300;
     std::vector<std::vector<host::HostTbm*>> tbms(kCameras);
     for (UINT32 camera = 0; camera < kCameras; camera++)
     {
@@ -75,16 +75,18 @@ TEST_F(RegistryConcurrencyTest, ClientsAndGraphsNeverLoseOrDoubleDestroyATbm)
         }
     }
 
-    std::atomic<int>    graphsLeft{static_cast<int>(kCameras)};
-    std::atomic<UINT64> registrations{0};
-    std::vector<std::thread> threads;
+    std::atomic<int>               graphsLeft{static_cast<int>(kCameras)};
+    std::atomic<UINT64>            registrations{0};
+    std::vector<std::thread>       threads;
     std::vector<std::atomic<bool>> done(kCameras);
     for (UINT32 camera = 0; camera < kCameras; camera++)
     {
-        threads.emplace_back([&, camera] {
-            RunGraph(camera, tbms[camera], done[camera]);
-            graphsLeft--;
-        });
+        threads.emplace_back(
+            [&, camera]
+            {
+                RunGraph(camera, tbms[camera], done[camera]);
+                graphsLeft--;
+            });
     }
     for (int client = 0; client < 3; client++)
     {

@@ -36,9 +36,13 @@ protected:
         m_pHolder->m_pMetadataTargetBufferManager = m_pMetadata;
     }
 
-    /// Destroys the TBMs the holder did not destroy.
+    /// Destroys the holder if the test did not, then the TBMs the holder did not destroy.
     void TearDown() override
     {
+        if (m_pHolder != nullptr)
+        {
+            DestroyHolder(0);
+        }
         for (host::HostTbm* pTbm : {m_pImage, m_pSubImage, m_pMetadata})
         {
             if (!pTbm->IsDestroyed())
@@ -47,6 +51,12 @@ protected:
             }
         }
         HolderTest::TearDown();
+    }
+
+    void DestroyHolder(INT bDestroyImageTBM)
+    {
+        m_pHolder->Destroy(bDestroyImageTBM);
+        m_pHolder = nullptr;
     }
 
     host::HostTbm* m_pImage    = nullptr;
@@ -92,23 +102,22 @@ class HolderDestroyTest : public HolderLifecycleTest, public ::testing::WithPara
 
 TEST_P(HolderDestroyTest, DestroysExactlyTheTbmsItOwns)
 {
-    const DestroyCase& param               = GetParam();
-    m_pHolder->m_imageTBMDestroyFlag       = param.imageFlag;
-    m_pHolder->m_subImageTBMDestroyFlag    = param.subFlag;
-    m_pHolder->Destroy(param.bDestroyImageTBM);
+    const DestroyCase& param            = GetParam();
+    m_pHolder->m_imageTBMDestroyFlag    = param.imageFlag;
+    m_pHolder->m_subImageTBMDestroyFlag = param.subFlag;
+    DestroyHolder(param.bDestroyImageTBM);
     EXPECT_EQ(m_pImage->DestroyCount(), param.imageDestroyed ? 1u : 0u) << param.what;
     EXPECT_EQ(m_pSubImage->DestroyCount(), param.subDestroyed ? 1u : 0u) << param.what;
     EXPECT_EQ(m_pMetadata->DestroyCount(), 0u) << param.what << ": the metadata TBM is never the holder's";
     EXPECT_EQ(host::LogsContaining("bDestroyImageTBM = " + std::to_string(param.bDestroyImageTBM)).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, HolderDestroyTest,
-                         ::testing::Values(DestroyCase{"no flags", 1, 0, 0, false, false},
-                                           DestroyCase{"image flag", 1, 1, 0, true, false},
-                                           DestroyCase{"sub flag", 1, 0, 1, false, true},
-                                           DestroyCase{"both flags", 1, 1, 1, true, true},
-                                           DestroyCase{"destroy 0 ignores flags", 0, 1, 1, false, false}),
-                         [](const ::testing::TestParamInfo<DestroyCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Flags, HolderDestroyTest,
+    ::testing::Values(DestroyCase{"no flags", 1, 0, 0, false, false}, DestroyCase{"image flag", 1, 1, 0, true, false},
+                      DestroyCase{"sub flag", 1, 0, 1, false, true}, DestroyCase{"both flags", 1, 1, 1, true, true},
+                      DestroyCase{"destroy 0 ignores flags", 0, 1, 1, false, false}),
+    [](const ::testing::TestParamInfo<DestroyCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
 
 TEST_F(HolderLifecycleTest, SetDestroyFlagMarksOnlyImageTbms)
 {
@@ -123,7 +132,7 @@ TEST_F(HolderLifecycleTest, SetDestroyFlagMarksOnlyImageTbms)
     EXPECT_EQ(m_pHolder->m_subImageTBMDestroyFlag, 1u);
     m_pHolder->SetDestroyFlag(m_pImage);
     EXPECT_EQ(m_pHolder->m_imageTBMDestroyFlag, 1u);
-    m_pHolder->Destroy(1);
+    DestroyHolder(1);
     pForeign->Destroy();
 }
 
@@ -132,7 +141,7 @@ TEST_F(HolderLifecycleTest, CreateFailsCleanlyWhenItsLockCannotBeMade)
     host::FailNext(host::FaultSite::MutexCreate);
     EXPECT_EQ(ChiTBMHolder::Create(4), nullptr);
     EXPECT_EQ(host::LogsContaining("Failed to create lock of TBMHolder").size(), 1u);
-    m_pHolder->Destroy(0);
+    DestroyHolder(0);
 }
 
 TEST_F(HolderLifecycleTest, AnnouncementWithoutHolderLockFilesNothing)
@@ -146,7 +155,7 @@ TEST_F(HolderLifecycleTest, AnnouncementWithoutHolderLockFilesNothing)
     EXPECT_EQ(ChiTBMHolderManager::GetInstance()->m_pTBMHolders[4], nullptr);
     EXPECT_EQ(ChiTBMHolderManager::GetInstance()->Register(4), nullptr);
     EXPECT_TRUE(ChiTBMHolderManager::GetInstance()->OnTargetBufferManagerDestroy(m_pImage, 4, &port, 0));
-    m_pHolder->Destroy(0);
+    DestroyHolder(0);
 }
 
 class HolderAlgoLibTest : public HolderLifecycleTest
@@ -168,8 +177,11 @@ protected:
         HolderLifecycleTest::TearDown();
     }
 
-    int DeinitCalls() { return reinterpret_cast<int (*)()>(dlsym(m_pLibrary, "LoaderTestDeinitCalls"))(); }
-    void* LastDeinitHandle() { return reinterpret_cast<void* (*)()>(dlsym(m_pLibrary, "LoaderTestLastDeinitHandle"))(); }
+    int   DeinitCalls() { return reinterpret_cast<int (*)()>(dlsym(m_pLibrary, "LoaderTestDeinitCalls"))(); }
+    void* LastDeinitHandle()
+    {
+        return reinterpret_cast<void* (*)()>(dlsym(m_pLibrary, "LoaderTestLastDeinitHandle"))();
+    }
 
     test::DeviceTree m_tree;
     void*            m_pLibrary = nullptr;
@@ -177,11 +189,11 @@ protected:
 
 TEST_F(HolderAlgoLibTest, DestroyDeinitsTheInitialisedInstance)
 {
-    m_pHolder->m_pAlgoLib   = new vx::LibWrapper("/odm/lib64/libloadertest.so");
+    m_pHolder->m_pAlgoLib   = vx::CreateLibWrapper("/odm/lib64/libloadertest.so");
     m_pHolder->m_algoHandle = 0x1234;
     m_pHolder->m_algoInited = 1;
     int before              = DeinitCalls();
-    m_pHolder->Destroy(0);
+    DestroyHolder(0);
     EXPECT_EQ(DeinitCalls(), before + 1);
     EXPECT_EQ(LastDeinitHandle(), reinterpret_cast<void*>(0x1234)) << "deinit takes the address of the handle";
     EXPECT_TRUE(host::LogsContaining("FindsharpframeDeinit Failed").empty());
@@ -189,10 +201,10 @@ TEST_F(HolderAlgoLibTest, DestroyDeinitsTheInitialisedInstance)
 
 TEST_F(HolderAlgoLibTest, FailedDeinitIsLogged)
 {
-    m_pHolder->m_pAlgoLib   = new vx::LibWrapper("/odm/lib64/libloadertest.so");
+    m_pHolder->m_pAlgoLib   = vx::CreateLibWrapper("/odm/lib64/libloadertest.so");
     m_pHolder->m_algoHandle = 0xBAD;
     m_pHolder->m_algoInited = 1;
-    m_pHolder->Destroy(0);
+    DestroyHolder(0);
     std::vector<host::LogLine> lines = host::LogsContaining("Destroy : FindsharpframeDeinit Failed");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].levelTag, "[ERROR]");
@@ -212,27 +224,27 @@ class HolderDeinitSkipTest : public HolderAlgoLibTest, public ::testing::WithPar
 
 TEST_P(HolderDeinitSkipTest, NoDeinitWithoutAnInitialisedInstanceOrEntry)
 {
-    m_pHolder->m_pAlgoLib   = new vx::LibWrapper(GetParam().path);
+    m_pHolder->m_pAlgoLib   = vx::CreateLibWrapper(GetParam().path);
     m_pHolder->m_algoHandle = GetParam().handle;
     m_pHolder->m_algoInited = GetParam().inited;
     int before              = DeinitCalls();
-    m_pHolder->Destroy(0);
+    DestroyHolder(0);
     EXPECT_EQ(DeinitCalls(), before) << GetParam().what;
     EXPECT_TRUE(host::LogsContaining("FindsharpframeDeinit Failed").empty()) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Skips, HolderDeinitSkipTest,
-    ::testing::Values(DeinitSkipCase{"no handle", 0, 1, "/odm/lib64/libloadertest.so"},
-                      DeinitSkipCase{"not inited", 0xBAD, 0, "/odm/lib64/libloadertest.so"},
-                      DeinitSkipCase{"missing library", 0xBAD, 1, "/odm/lib64/missing.so"}),
-    [](const ::testing::TestParamInfo<DeinitSkipCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(Skips, HolderDeinitSkipTest,
+                         ::testing::Values(DeinitSkipCase{"no handle", 0, 1, "/odm/lib64/libloadertest.so"},
+                                           DeinitSkipCase{"not inited", 0xBAD, 0, "/odm/lib64/libloadertest.so"},
+                                           DeinitSkipCase{"missing library", 0xBAD, 1, "/odm/lib64/missing.so"}),
+                         [](const ::testing::TestParamInfo<DeinitSkipCase>& caseInfo)
+                         { return test::CaseName(caseInfo.param.what); });
 
 TEST_F(HolderLifecycleTest, DestroyWithoutAlgorithmLibrarySkipsDeinit)
 {
     m_pHolder->m_algoHandle = 0xBAD;
     m_pHolder->m_algoInited = 1;
-    m_pHolder->Destroy(0);
+    DestroyHolder(0);
     EXPECT_TRUE(host::LogsContaining("FindsharpframeDeinit").empty());
 }
 

@@ -120,9 +120,8 @@ INSTANTIATE_TEST_SUITE_P(CameraIds, AnnouncedCameraIdTest,
                          ::testing::Values(CameraIdCase{0, true}, CameraIdCase{8, true}, CameraIdCase{9, false},
                                            CameraIdCase{15, false}, CameraIdCase{16, false},
                                            CameraIdCase{0xFFFFFFFFu, false}),
-                         [](const ::testing::TestParamInfo<CameraIdCase>& caseInfo) {
-                             return "camera" + std::to_string(caseInfo.param.cameraId);
-                         });
+                         [](const ::testing::TestParamInfo<CameraIdCase>& caseInfo)
+                         { return "camera" + std::to_string(caseInfo.param.cameraId); });
 
 TEST_F(HolderManagerTest, CameraIdsOutsideTheTableFindNoHolder)
 {
@@ -160,14 +159,14 @@ class PortFilterTest : public HolderTest, public ::testing::WithParamInterface<P
 
 TEST_P(PortFilterTest, PlainAnnouncementFiltersOnSessionDirectionPortAndType)
 {
-    const PortFilterCase& param = GetParam();
-    host::HostTbm*        pTbm  = host::HostTbm::Create(host::TbmOptions());
-    ChiStream             stream = {};
-    ChiFeature2Base::ChiFeaturePortData port = {};
-    port.globalId          = {param.session, 0, param.port, param.direction, param.portType};
-    port.pPortName         = "port";
-    port.pChiStream        = &stream;
-    port.metadataTargetId  = 5;
+    const PortFilterCase&               param  = GetParam();
+    host::HostTbm*                      pTbm   = host::HostTbm::Create(host::TbmOptions());
+    ChiStream                           stream = {};
+    ChiFeature2Base::ChiFeaturePortData port   = {};
+    port.globalId                              = {param.session, 0, param.port, param.direction, param.portType};
+    port.pPortName                             = "port";
+    port.pChiStream                            = &stream;
+    port.metadataTargetId                      = 5;
     Manager()->OnTargetBufferManagerCreated(pTbm, 4, &port, 0, test::kImagePortId, test::kMetadataPortId);
 
     ChiTBMHolder* pHolder = Manager()->m_pTBMHolders[4];
@@ -206,10 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HolderManagerTest, SecondTbmForSamePortReplacesTheFirst)
 {
-    TestCamera&    camera = AnnounceCamera(2);
-    host::HostTbm* pOld   = camera.Image();
-    host::HostTbm* pNew   = host::HostTbm::Create(host::TbmOptions());
-    test::TestPort* pPort = camera.PortOf(pOld);
+    TestCamera&     camera = AnnounceCamera(2);
+    host::HostTbm*  pOld   = camera.Image();
+    host::HostTbm*  pNew   = host::HostTbm::Create(host::TbmOptions());
+    test::TestPort* pPort  = camera.PortOf(pOld);
     host::ClearLogs();
     Manager()->OnTargetBufferManagerCreated(pNew, 2, &pPort->data, 0, test::kImagePortId, test::kMetadataPortId);
 
@@ -238,12 +237,12 @@ class HdrSceneModeTest : public HolderTest, public ::testing::WithParamInterface
 TEST_P(HdrSceneModeTest, LongRoleNameFollowsSceneMode)
 {
     host::SetSceneMode(GetParam().sceneMode);
-    host::HostTbm*                      pLong   = host::HostTbm::Create(host::TbmOptions());
-    host::HostTbm*                      pMerged = host::HostTbm::Create(host::TbmOptions());
-    ChiStream                           longStream = {};
+    host::HostTbm*                      pLong        = host::HostTbm::Create(host::TbmOptions());
+    host::HostTbm*                      pMerged      = host::HostTbm::Create(host::TbmOptions());
+    ChiStream                           longStream   = {};
     ChiStream                           mergedStream = {};
-    ChiFeature2Base::ChiFeaturePortData longPort   = {{0, 0, 1, 3, 0}, "LongRaw", &longStream, 0, 0};
-    ChiFeature2Base::ChiFeaturePortData mergedPort = {{0, 0, 2, 3, 0}, "MergedRaw", &mergedStream, 0, 0};
+    ChiFeature2Base::ChiFeaturePortData longPort     = {{0, 0, 1, 3, 0}, "LongRaw", &longStream, 0, 0};
+    ChiFeature2Base::ChiFeaturePortData mergedPort   = {{0, 0, 2, 3, 0}, "MergedRaw", &mergedStream, 0, 0};
     Manager()->OnTargetBufferManagerCreated(pLong, 5, &longPort, 1, 0, 0);
     Manager()->OnTargetBufferManagerCreated(pMerged, 5, &mergedPort, 1, 0, 0);
 
@@ -256,7 +255,8 @@ TEST_P(HdrSceneModeTest, LongRoleNameFollowsSceneMode)
 
     host::HostTbm* pImage = GetParam().mergedIsImage ? pMerged : pLong;
     host::HostTbm* pOther = GetParam().mergedIsImage ? pLong : pMerged;
-    EXPECT_TRUE(Manager()->OnTargetBufferManagerDestroy(pImage, 5, GetParam().mergedIsImage ? &mergedPort : &longPort, 1));
+    EXPECT_TRUE(
+        Manager()->OnTargetBufferManagerDestroy(pImage, 5, GetParam().mergedIsImage ? &mergedPort : &longPort, 1));
     EXPECT_EQ(Manager()->m_pTBMHolders[5], nullptr);
     pImage->Destroy();
     pOther->Destroy();
@@ -265,15 +265,14 @@ TEST_P(HdrSceneModeTest, LongRoleNameFollowsSceneMode)
 INSTANTIATE_TEST_SUITE_P(SceneModes, HdrSceneModeTest,
                          ::testing::Values(HdrSceneCase{0, false}, HdrSceneCase{27, false}, HdrSceneCase{28, true},
                                            HdrSceneCase{31, true}, HdrSceneCase{59, true}, HdrSceneCase{60, false}),
-                         [](const ::testing::TestParamInfo<HdrSceneCase>& caseInfo) {
-                             return "scene" + std::to_string(caseInfo.param.sceneMode);
-                         });
+                         [](const ::testing::TestParamInfo<HdrSceneCase>& caseInfo)
+                         { return "scene" + std::to_string(caseInfo.param.sceneMode); });
 
 TEST_F(HolderManagerTest, HdrPortsAreFiledByRole)
 {
     CameraOptions options;
-    options.hdr          = true;
-    TestCamera&   camera = AnnounceCamera(6, options);
+    options.hdr           = true;
+    TestCamera&   camera  = AnnounceCamera(6, options);
     ChiTBMHolder* pHolder = Manager()->m_pTBMHolders[6];
     ASSERT_NE(pHolder, nullptr);
     EXPECT_EQ(pHolder->m_pImageTargetBufferManager, camera.Image());
@@ -282,15 +281,15 @@ TEST_F(HolderManagerTest, HdrPortsAreFiledByRole)
     EXPECT_EQ(pHolder->m_pMetadataTargetBufferManager, camera.Metadata());
 
     // A short-exposure port whose name only contains "ShortRaw" is filed as the main image TBM.
-    host::HostTbm*                      pTbm   = host::HostTbm::Create(host::TbmOptions());
-    ChiFeature2Base::ChiFeaturePortData port   = {{0, 0, 30, 3, 0}, "ShortRaw_1", nullptr, 0, 0};
+    host::HostTbm*                      pTbm = host::HostTbm::Create(host::TbmOptions());
+    ChiFeature2Base::ChiFeaturePortData port = {{0, 0, 30, 3, 0}, "ShortRaw_1", nullptr, 0, 0};
     Manager()->OnTargetBufferManagerCreatedForHDR(pTbm, 6, &port);
     EXPECT_EQ(pHolder->m_pImageTargetBufferManager, pTbm);
     EXPECT_EQ(pHolder->m_pSubImageTargetBufferManager, camera.SubImage());
     EXPECT_TRUE(Manager()->OnTargetBufferManagerDestroy(camera.Image(), 6, &camera.ports[0]->data, 1));
     camera.Image()->Destroy();
-    camera.ports[0]->pTbm    = pTbm;
-    camera.ports[0]->data    = port;
+    camera.ports[0]->pTbm = pTbm;
+    camera.ports[0]->data = port;
 }
 
 TEST_F(HolderManagerTest, DestroyingImageTbmOfRegisteredHolderDefersIt)
@@ -330,11 +329,11 @@ TEST_F(HolderManagerTest, DestroyingImageTbmOfUnregisteredHolderDestroysHolderAt
 
 TEST_F(HolderManagerTest, DestroyingForeignTbmClearsOnlyTheMapEntry)
 {
-    TestCamera&    camera  = AnnounceCamera(2);
-    ChiTBMHolder*  pHolder = Manager()->Register(2);
-    host::HostTbm* pTbm    = host::HostTbm::Create(host::TbmOptions());
-    ChiFeature2Base::ChiFeaturePortData port = {{0, 0, 44, 3, 0}, "other", nullptr, 0, 0};
-    Manager()->m_portTBMMap[port.globalId] = pTbm;
+    TestCamera&                         camera  = AnnounceCamera(2);
+    ChiTBMHolder*                       pHolder = Manager()->Register(2);
+    host::HostTbm*                      pTbm    = host::HostTbm::Create(host::TbmOptions());
+    ChiFeature2Base::ChiFeaturePortData port    = {{0, 0, 44, 3, 0}, "other", nullptr, 0, 0};
+    Manager()->m_portTBMMap[port.globalId]      = pTbm;
 
     EXPECT_TRUE(Manager()->OnTargetBufferManagerDestroy(pTbm, 2, &port, 0));
     pTbm->Destroy();

@@ -13,8 +13,9 @@ namespace
 std::set<std::string> DynamicSymbols(bool demangle)
 {
     std::set<std::string> symbols;
-    std::string command = std::string("nm -D --defined-only ") + (demangle ? "-C " : "") + "'" + TBM_HOLDER_LIBRARY + "'";
-    FILE*       pPipe   = popen(command.c_str(), "r");
+    std::string           command =
+        std::string("nm -D --defined-only ") + (demangle ? "-C " : "") + "'" + TBM_HOLDER_LIBRARY + "'";
+    FILE* pPipe = popen(command.c_str(), "r");
     if (pPipe == nullptr)
     {
         return symbols;

@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "hostplatform/control/hostfaults.h"
 #include "loader/libwrapper.h"
 #include "support/devicetree.h"
@@ -10,6 +12,12 @@
 namespace
 {
 using test::DeviceTree;
+
+struct WrapperRelease
+{
+    void operator()(vx::LibWrapper* pWrapper) const { vx::ReleaseLibWrapper(pWrapper); }
+};
+using WrapperPtr = std::unique_ptr<vx::LibWrapper, WrapperRelease>;
 
 class LibWrapperTest : public test::HolderTest
 {
@@ -32,7 +40,7 @@ protected:
 TEST_F(LibWrapperTest, ResolvesSymbolsThroughTheDeviceRoot)
 {
     m_tree.InstallLibrary(TBM_TEST_LOADER_LIBRARY, kDevicePath);
-    vx::LibWrapper* pWrapper = new vx::LibWrapper(kDevicePath);
+    vx::LibWrapper* pWrapper = vx::CreateLibWrapper(kDevicePath);
     EXPECT_FALSE(IsLoaded()) << "construction does not open the library";
 
     auto pAnswer = reinterpret_cast<int (*)()>(pWrapper->preFetchFunction("LoaderTestAnswer"));
@@ -41,14 +49,15 @@ TEST_F(LibWrapperTest, ResolvesSymbolsThroughTheDeviceRoot)
     EXPECT_TRUE(IsLoaded());
     EXPECT_EQ(reinterpret_cast<int (*)()>(pWrapper->preFetchFunction("LoaderTestAnswer")), pAnswer);
 
-    delete pWrapper;
-    EXPECT_FALSE(IsLoaded()) << "the destructor closes the library";
+    vx::ReleaseLibWrapper(pWrapper);
+    EXPECT_FALSE(IsLoaded()) << "releasing the owner's reference destroys the wrapper and closes the library";
 }
 
 TEST_F(LibWrapperTest, MissingSymbolIsCachedAsNull)
 {
     m_tree.InstallLibrary(TBM_TEST_LOADER_LIBRARY, kDevicePath);
-    vx::LibWrapper wrapper(kDevicePath);
+    WrapperPtr      pWrapper(vx::CreateLibWrapper(kDevicePath));
+    vx::LibWrapper& wrapper = *pWrapper;
     EXPECT_EQ(wrapper.preFetchFunction("NoSuchEntry"), nullptr);
     // The cached null answer does not disturb later lookups of the same or other names.
     EXPECT_EQ(wrapper.preFetchFunction("NoSuchEntry"), nullptr);
@@ -57,7 +66,8 @@ TEST_F(LibWrapperTest, MissingSymbolIsCachedAsNull)
 
 TEST_F(LibWrapperTest, MissingLibraryIsRetriedOnEveryLookup)
 {
-    vx::LibWrapper wrapper(kDevicePath);
+    WrapperPtr      pWrapper(vx::CreateLibWrapper(kDevicePath));
+    vx::LibWrapper& wrapper = *pWrapper;
     EXPECT_EQ(wrapper.preFetchFunction("LoaderTestAnswer"), nullptr);
     EXPECT_EQ(wrapper.preFetchFunction("LoaderTestAnswer"), nullptr);
     // The library appears: nothing was cached, so the next lookup opens it.
@@ -68,7 +78,8 @@ TEST_F(LibWrapperTest, MissingLibraryIsRetriedOnEveryLookup)
 TEST_F(LibWrapperTest, FailedOpenIsNotCached)
 {
     m_tree.InstallLibrary(TBM_TEST_LOADER_LIBRARY, kDevicePath);
-    vx::LibWrapper wrapper(kDevicePath);
+    WrapperPtr      pWrapper(vx::CreateLibWrapper(kDevicePath));
+    vx::LibWrapper& wrapper = *pWrapper;
     host::FailNext(host::FaultSite::LibraryOpen);
     EXPECT_EQ(wrapper.preFetchFunction("LoaderTestAnswer"), nullptr);
     EXPECT_NE(wrapper.preFetchFunction("LoaderTestAnswer"), nullptr);
@@ -76,7 +87,8 @@ TEST_F(LibWrapperTest, FailedOpenIsNotCached)
 
 TEST_F(LibWrapperTest, NullPathAndNullNameAnswerNull)
 {
-    vx::LibWrapper wrapper(nullptr);
+    WrapperPtr      pWrapper(vx::CreateLibWrapper(nullptr));
+    vx::LibWrapper& wrapper = *pWrapper;
     EXPECT_EQ(wrapper.preFetchFunction("LoaderTestAnswer"), nullptr);
     EXPECT_EQ(wrapper.preFetchFunction(nullptr), nullptr);
 }
@@ -87,9 +99,7 @@ TEST_F(LibWrapperTest, WrapperThatNeverOpenedClosesNothing)
     // Another user holds the library; a wrapper that never opened it must not drop that reference.
     void* pOther = dlopen(m_tree.HostPath(kDevicePath).c_str(), RTLD_NOW);
     ASSERT_NE(pOther, nullptr);
-    {
-        vx::LibWrapper wrapper(kDevicePath);
-    }
+    vx::ReleaseLibWrapper(vx::CreateLibWrapper(kDevicePath));
     EXPECT_TRUE(IsLoaded());
     dlclose(pOther);
     EXPECT_FALSE(IsLoaded());
@@ -97,7 +107,8 @@ TEST_F(LibWrapperTest, WrapperThatNeverOpenedClosesNothing)
 
 TEST_F(LibWrapperTest, DevicePathsCannotClimbOutOfTheRoot)
 {
-    vx::LibWrapper wrapper("/odm/../../../usr/lib/libloadertest.so");
+    WrapperPtr      pWrapper(vx::CreateLibWrapper("/odm/../../../usr/lib/libloadertest.so"));
+    vx::LibWrapper& wrapper = *pWrapper;
     EXPECT_EQ(wrapper.preFetchFunction("LoaderTestAnswer"), nullptr);
 }
 

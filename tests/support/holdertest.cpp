@@ -100,7 +100,8 @@ TestCamera& HolderTest::AnnounceCamera(UINT32 cameraId, const CameraOptions& opt
 
     tbm.name    = "cam" + std::to_string(cameraId) + (options.hdr ? "-long" : "-image");
     tbm.pStream = pCamera->pImageStream.get();
-    pCamera->ports.push_back(MakePort(options.hdr ? "LongRaw" : "ImageOut", kImagePortId, ChiFeature2PortTypeImage, tbm));
+    pCamera->ports.push_back(
+        MakePort(options.hdr ? "LongRaw" : "ImageOut", kImagePortId, ChiFeature2PortTypeImage, tbm));
     if (options.hdr)
     {
         pCamera->pSubStream = MakeStream(options);
@@ -119,8 +120,8 @@ TestCamera& HolderTest::AnnounceCamera(UINT32 cameraId, const CameraOptions& opt
 
     for (const std::unique_ptr<TestPort>& pPort : pCamera->ports)
     {
-        Manager()->OnTargetBufferManagerCreated(pPort->pTbm, cameraId, &pPort->data, options.hdr ? 1 : 0,
-                                                kImagePortId, kMetadataPortId);
+        Manager()->OnTargetBufferManagerCreated(pPort->pTbm, cameraId, &pPort->data, options.hdr ? 1 : 0, kImagePortId,
+                                                kMetadataPortId);
     }
     m_cameras.push_back(std::move(pCamera));
     return *m_cameras.back();

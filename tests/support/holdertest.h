@@ -17,8 +17,8 @@ namespace test
 {
 
 /// Port ids the fixture announces with; the plain announcement filters on them.
-static const UINT8 kImagePortId    = 1;
-static const UINT8 kMetadataPortId = 2;
+static const UINT8  kImagePortId      = 1;
+static const UINT8  kMetadataPortId   = 2;
 static const UINT32 kMetadataTargetId = 7;
 
 /// One announced port: its TBM and the port data the graph passes with it.
@@ -32,12 +32,12 @@ struct TestPort
 
 struct CameraOptions
 {
-    UINT32 capacity     = 8;
-    UINT32 width        = 64;
-    UINT32 height       = 48;
-    UINT32 format       = ChiStreamFormatRaw10;
-    bool   withMetadata = true;
-    bool   hdr          = false; ///< announce "LongRaw" + "ShortRaw" + "RDIMetadataOutput" ports
+    UINT32 capacity        = 8;
+    UINT32 width           = 64;
+    UINT32 height          = 48;
+    UINT32 format          = ChiStreamFormatRaw10;
+    bool   withMetadata    = true;
+    bool   hdr             = false; ///< announce "LongRaw" + "ShortRaw" + "RDIMetadataOutput" ports
     UINT32 firstSequenceId = 0;
 };
 
