@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chitbmholder.h"
+#include "hostplatform/control/hostfaults.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/logcapture.h"
 #include "support/casename.h"
@@ -426,4 +427,33 @@ TEST_F(HolderManagerTest, GetInstanceReturnsOneManager)
     EXPECT_EQ(Manager()->m_pTBMHolders.size(), MaxTBMHolders);
 }
 
+} // namespace
+
+namespace
+{
+class ManagerWithoutLocksTest : public test::HolderTest
+{
+};
+
+// The singleton is made once per process; ctest runs every test in a process of its own.
+TEST_F(ManagerWithoutLocksTest, RegistryWorksWhenItsLocksCannotBeMade)
+{
+    if (ChiTBMHolderManager::sTBMHodlerManager != nullptr)
+    {
+        GTEST_SKIP() << "the manager already exists in this process";
+    }
+    host::FailNext(host::FaultSite::MutexCreate, 2);
+    ChiTBMHolderManager* pManager = ChiTBMHolderManager::GetInstance();
+    ASSERT_NE(pManager, nullptr);
+    EXPECT_EQ(ChiTBMHolderManager::sLock, nullptr);
+    EXPECT_EQ(pManager->m_pLock, nullptr);
+    EXPECT_EQ(ChiTBMHolderManager::GetInstance(), pManager);
+
+    test::TestCamera& camera  = AnnounceCamera(1);
+    ChiTBMHolder*     pHolder = pManager->Register(1);
+    ASSERT_NE(pHolder, nullptr);
+    EXPECT_FALSE(TearDownTbm(camera, camera.Image()));
+    pManager->Unregister(pHolder);
+    EXPECT_EQ(camera.Image()->DestroyCount(), 1u);
+}
 } // namespace
