@@ -3,7 +3,7 @@
 
 #include "chitbmholder.h"
 #include "common/chxlog.h"
-#include "loader/libwrapper.h"
+#include "vx/libwrapper.h"
 
 namespace
 {

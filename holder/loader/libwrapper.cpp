@@ -1,5 +1,5 @@
 // Lazy access to a shared library that is not linked at build time.
-#include "loader/libwrapper.h"
+#include "vx/libwrapper.h"
 
 #include <dlfcn.h>
 

@@ -10,7 +10,7 @@
 #include "hostplatform/control/hostfaults.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/logcapture.h"
-#include "loader/libwrapper.h"
+#include "vx/libwrapper.h"
 #include "support/casename.h"
 #include "support/devicetree.h"
 #include "support/holdertest.h"

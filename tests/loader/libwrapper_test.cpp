@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "hostplatform/control/hostfaults.h"
-#include "loader/libwrapper.h"
+#include "vx/libwrapper.h"
 #include "support/devicetree.h"
 #include "support/holdertest.h"
 

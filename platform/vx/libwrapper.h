@@ -1,4 +1,6 @@
-// Lazy access to a shared library that is not linked at build time.
+// Lazy access to a shared library that is not linked at build time. Declared with the platform
+// because the platform's selection support resolves entry points through it; the camera HAL
+// library implements it.
 #pragma once
 
 #include <map>
@@ -23,7 +25,8 @@ public:
     virtual ~LibWrapper();
 
     /// The address of `pName` in the library, or null (missing library, missing symbol).
-    void* preFetchFunction(const char* pName);
+    /// Virtual so that the platform's selection support can resolve through a wrapper it did not make.
+    virtual void* preFetchFunction(const char* pName);
 
 private:
     LibWrapper(const LibWrapper&)            = delete;
