@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "chi/chifeature2.h"
+#include "chi/chimetadata.h"
 #include "chi/chimutex.h"
 #include "chi/chitargetbuffermanager.h"
 #include "common/export.h"
 #include "holderrecords.h"
+#include "ncs/chincs.h"
+#include "select/zslselectrecords.h"
 
 namespace vx
 {
@@ -49,8 +52,184 @@ public:
     virtual ~ChiTBMHolder();
 
     // ---- Buffer access and lookup (bufferaccess.cpp, bufferlookup.cpp) ----
+    // None of these takes a lock: each relies on the TBMs' own thread safety, and the caller uses the
+    // holder only while registered. Handles acquired here (mode 1) go back through ReleaseTargetBuffer
+    // or ReleaseMetadataTargetBuffer; handles taken to peek are given back before the method returns.
+
+    /// Sequence ids of one list of the image TBM, or of the sub image TBM in staggered-HDR mode; empty
+    /// when that TBM is absent.
+    std::vector<UINT32> GetAllSequenceId(SearchOption option);
+
+    /// Number of sequence ids of GetAllSequenceId(SearchOptionAll).
+    UINT32 GetTBMQueueSize();
+
+    /// Acquires `count` handles of `sequenceId` from `pTBM`, or from the image TBM when `pTBM` is null.
+    /// Always 0: the caller tests the handles. `pCallbackData` and `reserved` are not used.
+    CDKResult GetTargetBuffers(UINT32 sequenceId, UINT32 count, CHITARGETBUFFERINFOHANDLE* phTargetBuffers,
+                               INT flag, CHITargetBufferManager* pTBM, VOID* pCallbackData, INT reserved);
+
+    /// As GetTargetBuffers, against the metadata TBM.
+    CDKResult GetMetadataTargetBuffers(UINT32 sequenceId, UINT32 count, CHITARGETBUFFERINFOHANDLE* phTargetBuffers,
+                                       INT flag, VOID* pCallbackData, INT reserved);
+
+    /// Acquires image buffers for `sequenceIds` in order, one per frame without a request list, one per
+    /// enabled entry of the frame's group with it, writing them from phTargetBuffers[0] on; `count` is
+    /// the number written. The result is the OR of the fetch results; 1 when an entry names a missing
+    /// TBM. Handles written stay acquired whatever the result.
+    CDKResult GetTargetBuffersFromTBM(CHITARGETBUFFERINFOHANDLE* phTargetBuffers, std::vector<UINT32> sequenceIds,
+                                      INT& count, UINT32 timeout, struct TargetBufferRequestInfo* pRequestInfo);
+
+    /// Gives an acquired handle back to the TBM that issued it (of any camera); 0 when none did.
+    CDKResult ReleaseTargetBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo);
+
+    /// Gives an acquired handle back to the metadata TBM; 0 when there is none or the handle is null.
+    CDKResult ReleaseMetadataTargetBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo);
+
+    /// Copies the stream buffer stored under `sinkStream` (a ChiStream*) into `pStreamBuffer`, with the
+    /// sink stream's private pointer when it has one. 4 for a handle of no TBM or a null sink stream (the
+    /// copy is made first), 6 when the frame has no such target.
+    CDKResult GetStreamBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT64 sinkStream,
+                              ChiStreamBuffer* pStreamBuffer) const;
+
+    /// GetStreamBuffer with a stream pointer.
+    CDKResult GetVxStreamBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, ChiStream* pStream,
+                                ChiStreamBuffer* pStreamBuffer);
+
+    /// Stores the frame's metadata in `*ppMetadata` without holding the frame (the pointer stays valid
+    /// while the metadata TBM keeps it). 3 without a metadata TBM, the fetch result when it fails; 0
+    /// otherwise, leaving `*ppMetadata` unchanged when the frame carries no metadata.
+    CDKResult GetChiMetadata(UINT32 frame, class ChiMetadata** ppMetadata);
+
+    /// Not implemented: 26.
+    CDKResult ReleaseChiMetadata(UINT32 frame);
+
+    /// Sets one tag; 1 for null data or metadata, otherwise the result of ChiMetadata::SetTag. Static: frame
+    /// metadata keeps it as its plain tag-setter function.
+    static CDKResult SetTagValue(std::shared_ptr<class ChiMetadata> pMetadata, UINT32 tagId, const VOID* pData,
+                                 UINT32 count, UINT32 typeId);
+
+    /// Finds the frame of the image (or sub image) TBM whose stream buffer carries `bufferHandle`; on
+    /// success `hTargetBuffer` is an acquired handle of it and `sequenceId` its sequence id.
+    bool FindChiBufferHandle(CHIBUFFERHANDLE bufferHandle, UINT32& sequenceId, VOID*& hTargetBuffer);
+
+    /// Acquires `sequenceId` of `pTBM` and keeps it in `hTargetBuffer` when its stream buffer under
+    /// `pStream` carries `bufferHandle`; gives it back otherwise.
+    bool FindChiBufferFromImageTBM(CHITargetBufferManager* pTBM, ChiStream* pStream, CHIBUFFERHANDLE bufferHandle,
+                                   UINT32 sequenceId, VOID*& hTargetBuffer);
+
+    /// Waits until the frame with `sensorTimestamp` (0: the newest complete frame) is complete, then
+    /// acquires `numBuffers` consecutive frames around it, the anchor first, into the caller-sized arrays.
+    /// 1 found: the handles written are acquired. 0 not found; handles written before a failure stay
+    /// acquired (the caller gives back every non-null entry). May block up to `timeout` ms per missing frame.
+    INT FindBySensorTimestamp(UINT64 sensorTimestamp, UINT32 numBuffers, CHITARGETBUFFERINFOHANDLE* phTBMHandles,
+                              UINT32* pSequenceIds, UINT32 timeout, struct TargetBufferRequestInfo* pRequestInfo);
 
     // ---- Per-frame data: metadata readers, motion samples, faces, dumps (select/, scoring/) ----
+
+    // Per-frame metadata readers (select/framereaders.cpp). Each reads one tag of a frame's metadata
+    // and converts it to the unit of the selection records; null metadata reads 0 without a log
+    // line, a missing tag is logged and reads 0. Any thread that owns the metadata for the call.
+    FLOAT  GetfocusValue(ChiMetadata* pMetadata) const;
+    UINT32 GetExposureTime(ChiMetadata* pMetadata, UINT32 second) const; ///< µs, signed, low 32 bits
+    UINT32 GetRollingShutterSkew(ChiMetadata* pMetadata) const;          ///< µs, signed, low 32 bits
+    UINT32 GetFrameTime(ChiMetadata* pMetadata) const;                   ///< µs, signed, low 32 bits
+    UINT64 GetFrameTimeStamp(ChiMetadata* pMetadata) const;              ///< QTimer µs
+    UINT64 GetSensorTimestamp(ChiMetadata* pMetadata) const;             ///< ns
+
+    /// Asks the capability service for the logical camera's device type and stores it in
+    /// m_deviceType (no lock).
+    INT8 GetDeviceType();
+
+    // Gyro and OIS samples from the sensor service (scoring/ncsconnection.cpp, scoring/motionsamples.cpp,
+    // scoring/motionpublish.cpp). Results are 0 on success; no lock; selection thread.
+
+    /// Fills `ops` from the extension module and registers `source` for m_phyCameraId; 1 when the
+    /// table has no register operation, the register result when it fails.
+    INT NcsInit(ChiNCSOps& ops, ChiDataSourceHandle& source) const;
+
+    /// Unregisters the connection of `source`; 1 when there is none, the unregister result when it fails.
+    INT NcsUnInit(ChiNCSOps& ops, ChiDataSourceHandle& source) const;
+
+    /// Stores the samples of [startNs, startNs + spanNs] into `gyroData` (at most 512), times in µs.
+    /// Every data block fetched is released; allocates nothing.
+    VOID GetGyroDataByTimeStamp(UINT64 startNs, UINT64 spanNs, ChiNCSOps& ops, ChiDataSourceHandle& source,
+                                gyrodata_s& gyroData) const;
+    VOID GetOisDataByTimeStamp(UINT64 startNs, UINT64 spanNs, ChiNCSOps& ops, ChiDataSourceHandle& source,
+                               oisdata_s& oisData) const;
+
+    /// One connection for one frame: the samples over the frame's exposure window. The connection
+    /// is always closed; a frame without samples still gives 0.
+    INT CalGyroData(ChiMetadata* pMetadata, gyrodata_s& gyroData) const;
+    INT CalOisData(ChiMetadata* pMetadata, oisdata_s& oisData) const;
+
+    /// Adds the frame at slot consumerSize + offset, with up to ten samples around its exposure, to
+    /// m_pFrameGyroData and m_pFrameOisData (at most six frames each). A slot outside the parameter's
+    /// lists, or a missing record, is refused with an ERROR line.
+    VOID SetOisAndGyro(UINT32 frameNumber, UINT8 consumerSize, INT32 offset, FrameSelectFrameParameter& parameter);
+
+    // Faces, crop, orientation and Bayer pattern (scoring/faceinfo.cpp, scoring/faceangles.cpp,
+    // scoring/bayerpattern.cpp). Results are 0 on success and 1 on failure; selection thread.
+
+    /// Fills slot offset + (consumer-list length mod 256) of the face lists from `pMetadata` and sets
+    /// m_useEyeOpenSelect from the scene mode. A slot outside the lists changes nothing.
+    INT DealFaceInfo(INT offset, UINT32 sequenceId, ChiMetadata* pMetadata, const std::vector<UINT32>& consumerList,
+                     ZeroedSlots<fDResultForPortraitInfoN>& faceInfo, ZeroedSlots<faceRollsInfoResult>& faceRolls,
+                     ZeroedSlots<eulerAnglesInfoResult>& eulerAngles, ZeroedSlots<INT32>& orientation,
+                     ZeroedSlots<INT32>& bayerPattern);
+
+    /// The faces of the analysis image, widened to 1.5 times their size and clipped to it.
+    INT GetFacePortraitInfo(ChiMetadata* pMetadata, fDResultForPortraitInfoN& faces, INT sequenceId, INT tinyWidth,
+                            INT tinyHeight);
+    INT GetCropRegionInfo(ChiMetadata* pMetadata, pp_output_capture_info_t& crop);
+
+    /// Maps the faces from the analysis image into sensor coordinates through the IFE crop.
+    INT GetFinalFacePos(fDResultForPortraitInfoN& faces, pp_output_capture_info_t& crop, INT tinyWidth,
+                        INT tinyHeight);
+    INT GetFaceRoll(ChiMetadata* pMetadata, faceRollsInfoResult& faceRolls);
+    INT GetPortraitEulerAnglesInfo(ChiMetadata* pMetadata, eulerAnglesInfoResult& eulerAngles);
+    INT GetOrientationValue(ChiMetadata* pMetadata, INT& orientation);
+    INT GetBayerPattern(ChiMetadata* pMetadata, INT& bayerPattern);
+    INT GetCameraSceneMode(ChiMetadata* pMetadata, INT& sceneMode);
+
+    // RAW and metadata dumps under the device's camera data directory (scoring/rawdump.cpp,
+    // scoring/dumpfiles.cpp, scoring/faceoutline.cpp). Faces are drawn into the held frame in place;
+    // failures are logged and only skip a frame; every handle and mapping taken is given back.
+    // Selection thread.
+
+    /// Writes, per offset, the RAW image (the first with the "_reference" names) and a text file with
+    /// the frame's metadata and motion samples, into a new directory named after the time and
+    /// `bestOffset`. `wallClockTimestamps` has one entry per slot, as the other lists.
+    VOID DumpRawAndMeta(const std::vector<UINT32>& consumerList, const std::vector<UINT32>& producerList,
+                        const std::vector<INT32>& offsets, const ZeroedSlots<FLOAT>& focusValue,
+                        const std::vector<UINT64>& wallClockTimestamps, const ZeroedSlots<UINT32>& exposureTime,
+                        const ZeroedSlots<UINT32>& rollingShutterSkew, const ZeroedSlots<UINT64>& frameTimeStamp,
+                        UINT64 apkcaptime, const ZeroedSlots<gyrodata_s>& gyroData,
+                        const ZeroedSlots<oisdata_s>& oisData, INT bestOffset, INT aeChangeFlag, INT deviceType,
+                        const CHAR* pGyroSensorName, const CHAR* pOisSensorName,
+                        const ZeroedSlots<fDResultForPortraitInfoN>& faceInfo) const;
+
+    /// Writes one RAW image of `sequenceId` with `faces` drawn in.
+    VOID DumpConsumerRaw(INT sequenceId, const fDResultForPortraitInfoN& faces) const;
+
+    // ---- Frames from held buffers for post-processing (frame/) ----
+    // (holder/frame/holderframebuffers.cpp). m_mappedBufferList is touched only under m_pLock; the
+    // mapping itself and the buffer conversion run outside it, the unmapping inside it. Any thread.
+
+    /// Maps the image (else the sub image) stream buffer behind `hTargetBuffer` and wraps it as a
+    /// camera buffer, recording the mapping in m_mappedBufferList. Empty when the handle has no such
+    /// stream buffer or its length does not fit 32 bits (nothing is mapped then).
+    std::shared_ptr<VxCamera::ICameraBuffer> GetVxCameraBuffer(CHITARGETBUFFERINFOHANDLE hTargetBuffer);
+
+    /// Unmaps `rBuffer` when this holder mapped it (the first record with its address) and forgets
+    /// the record; a buffer this holder did not map is ignored. 0, or 3 for an empty pointer.
+    CDKResult ReleaseVxCameraBuffer(const std::shared_ptr<VxCamera::ICameraBuffer>& rBuffer);
+
+    /// Appends a private copy of frame `frameNumber`'s metadata to `rFrameMetadata`'s list and points
+    /// its tag setter at SetTagValue. The sensor-mode record, when present, sets `rColorFilterType`,
+    /// and `rSensorModeIndex` when that is -1. Failures are logged and leave the list as it was.
+    VOID GetVevFrameMetadata(UINT32 cameraId, UINT32 frameNumber, INT& rColorFilterType, INT& rSensorModeIndex,
+                             std::shared_ptr<VxCamera::VevFrameMetadata>& rFrameMetadata);
+
 
     CHITargetBufferManager* m_pImageTargetBufferManager    = nullptr; ///< image TBM; set by the manager
     UINT32                  m_imageTBMDestroyFlag          = 0;       ///< 1 = this holder destroys it

@@ -14,5 +14,7 @@ VOID ResetPlatform()
     detail::ResetProperties();
     detail::ResetSettings();
     detail::ResetFaults();
+    detail::ResetSensors();
+    detail::ResetWallClock();
 }
 } // namespace host

@@ -17,8 +17,8 @@ struct TbmOptions
     std::string name = "tbm";
     /// Frames kept in the consumer list before the oldest unpinned one is recycled.
     UINT32 capacity = 8;
-    /// Image TBM: every frame carries a stream buffer of this stream (target key = the pointer),
-    /// with real memory of the size its format, width and height need.
+    /// Image TBM: every frame carries a stream buffer of this stream (target key = the pointer; the
+    /// null key answers it too), with real memory of the size its format, width and height need.
     ChiStream* pStream = nullptr;
     /// Metadata TBM when pStream is null: every frame carries a ChiMetadata under this target id.
     UINT32 metadataTargetId = 0;

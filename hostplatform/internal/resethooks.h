@@ -13,5 +13,7 @@ void ResetLogs();       // clears captured log lines, restores the default log m
 void ResetProperties(); // clears every system property
 void ResetSettings();   // restores capability and extension-module defaults
 void ResetFaults();     // clears pending fault switches
+void ResetSensors();    // closes sensor connections and forgets programmed samples
+void ResetWallClock();  // lets the wall clock run again
 } // namespace detail
 } // namespace host

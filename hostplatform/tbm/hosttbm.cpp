@@ -559,8 +559,10 @@ VOID* HostTbm::GetTarget(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT64 tar
         return nullptr;
     }
     HandleRecord* pRecord = m_pState->OwnOutstandingRecordLocked(this, hTargetBufferInfo, "GetTarget");
-    if (pRecord == nullptr || targetKey != m_pState->targetKey ||
-        m_pState->removedTargets.count(pRecord->sequenceId) != 0)
+    // An image TBM holds one stream buffer per frame and answers it under the null key too, as the
+    // device's single-target queues do.
+    bool keyMatches = targetKey == m_pState->targetKey || (targetKey == 0 && m_pState->IsImage());
+    if (pRecord == nullptr || !keyMatches || m_pState->removedTargets.count(pRecord->sequenceId) != 0)
     {
         return nullptr;
     }

@@ -76,6 +76,24 @@ TEST_F(ExportedSymbolsTest, HolderClassesAreExported)
         "ChiTBMHolder::Destroy(int)",
         "ChiTBMHolder::SetDestroyFlag(CHITargetBufferManager*)",
         "ChiTBMHolder::~ChiTBMHolder()",
+        "ChiTBMHolder::GetAllSequenceId(SearchOption)",
+        "ChiTBMHolder::GetTBMQueueSize()",
+        "ChiTBMHolder::GetTargetBuffers(unsigned int, unsigned int, void**, int, CHITargetBufferManager*, void*, int)",
+        "ChiTBMHolder::GetMetadataTargetBuffers(unsigned int, unsigned int, void**, int, void*, int)",
+        "ChiTBMHolder::GetTargetBuffersFromTBM(void**, std::vector<unsigned int, std::allocator<unsigned int> >, int&, "
+        "unsigned int, TargetBufferRequestInfo*)",
+        "ChiTBMHolder::ReleaseTargetBuffer(void*)",
+        "ChiTBMHolder::ReleaseMetadataTargetBuffer(void*)",
+        "ChiTBMHolder::GetStreamBuffer(void*, unsigned long, ChiStreamBuffer*) const",
+        "ChiTBMHolder::GetVxStreamBuffer(void*, ChiStream*, ChiStreamBuffer*)",
+        "ChiTBMHolder::GetChiMetadata(unsigned int, ChiMetadata**)",
+        "ChiTBMHolder::ReleaseChiMetadata(unsigned int)",
+        "ChiTBMHolder::SetTagValue(std::shared_ptr<ChiMetadata>, unsigned int, void const*, unsigned int, "
+        "unsigned int)",
+        "ChiTBMHolder::FindChiBufferHandle(void*, unsigned int&, void*&)",
+        "ChiTBMHolder::FindChiBufferFromImageTBM(CHITargetBufferManager*, ChiStream*, void*, unsigned int, void*&)",
+        "ChiTBMHolder::FindBySensorTimestamp(unsigned long, unsigned int, void**, unsigned int*, unsigned int, "
+        "TargetBufferRequestInfo*)",
     };
     for (const char* pName : kExpected)
     {
@@ -87,6 +105,14 @@ TEST_F(ExportedSymbolsTest, PlainFunctionsAreUnmangled)
 {
     const char* const kExpected[] = {
         // Extended as the exported functions arrive.
+        "TBMHolder_Register",
+        "TBMHolder_Unregister",
+        "TBMHolder_GetAllSequenceId",
+        "TBMHolder_GetTargetBuffers",
+        "TBMHolder_FindAndGetTargetBuffers",
+        "TBMHolder_ReleaseTargetBuffer",
+        "TBMHolder_QueryMemoryInfo",
+        "TBMHolder_GetTBMQueueSize",
     };
     for (const char* pName : kExpected)
     {

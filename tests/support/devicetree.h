@@ -23,7 +23,7 @@ public:
     /// Copies a built library to a device path.
     void InstallLibrary(const std::string& hostLibrary, const std::string& devicePath) const;
 
-    DeviceTree(const DeviceTree&) = delete;
+    DeviceTree(const DeviceTree&)            = delete;
     DeviceTree& operator=(const DeviceTree&) = delete;
 
 private:

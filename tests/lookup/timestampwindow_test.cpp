@@ -1,0 +1,117 @@
+// Choosing the run of complete frames around a sensor timestamp: the window over the consumer list.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "hostplatform/control/logcapture.h"
+#include "support/accessfixture.h"
+#include "support/casename.h"
+
+namespace
+{
+using test::LookupTest;
+using test::OutputArrays;
+
+const UINT32 kQueue = 8;
+
+/// Target of a case: 0 (the newest complete frame), the timestamp of a frame, or one just after it.
+enum class Target
+{
+    Zero,
+    OfFrame,
+    AfterFrame,
+};
+
+struct WindowCase
+{
+    const char*         name;
+    UINT32              numBuffers;
+    Target              target;
+    UINT32              targetRank; ///< the frame of OfFrame / AfterFrame, 1 = newest
+    std::vector<UINT32> expected;   ///< ranks of the frames in acquisition order
+    bool                exactMatch; ///< the anchor is put first ("Didnot found anchor frame" otherwise)
+};
+
+/// Cases print as their names in test listings.
+void PrintTo(const WindowCase& value, std::ostream* pStream)
+{
+    *pStream << value.name;
+}
+
+class TimestampWindowTest : public LookupTest, public ::testing::WithParamInterface<WindowCase>
+{
+};
+
+TEST_P(TimestampWindowTest, AcquiresTheWindowAroundTheAnchor)
+{
+    const WindowCase& param = GetParam();
+    MakeCamera(kQueue);
+    ASSERT_NE(m_pHolder, nullptr);
+    UINT64 target = 0;
+    if (param.target != Target::Zero)
+    {
+        target = TimestampOf(Newest(param.targetRank)) + (param.target == Target::AfterFrame ? 1 : 0);
+    }
+    host::ClearLogs();
+
+    OutputArrays arrays(param.numBuffers);
+    EXPECT_EQ(m_pHolder->FindBySensorTimestamp(target, param.numBuffers, arrays.Handles(), arrays.SequenceIds(), 500,
+                                               nullptr),
+              1);
+    EXPECT_EQ(m_pCamera->Image()->TotalFetchCount(), param.numBuffers) << "no wait: only the acquisitions";
+    EXPECT_EQ(Logged("Didnot found anchor frame", "[CORE_CFG]"), !param.exactMatch);
+    ExpectAcquiredImages(arrays, NewestOf(param.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, TimestampWindowTest,
+    ::testing::Values(
+        WindowCase{"target 0 takes the newest frames oldest first", 3, Target::Zero, 0, {3, 2, 1}, false},
+        WindowCase{"third newest of eight with five buffers comes first", 5, Target::OfFrame, 3, {3, 4, 5, 2, 1}, true},
+        WindowCase{"seventh newest with three buffers slides the window", 3, Target::OfFrame, 7, {7, 6, 5}, true},
+        WindowCase{"newest frame alone", 1, Target::OfFrame, 1, {1}, true},
+        WindowCase{"oldest frame ends the slide", 3, Target::OfFrame, kQueue, {8, 7, 6}, true},
+        WindowCase{"whole queue with the anchor first", kQueue, Target::OfFrame, 4, {4, 7, 6, 5, 8, 3, 2, 1}, true},
+        WindowCase{"timestamp between two frames takes the newest frames", 3, Target::AfterFrame, 5, {3, 2, 1}, false}),
+    [](const ::testing::TestParamInfo<WindowCase>& caseInfo) { return test::CaseName(caseInfo.param.name); });
+
+TEST_F(LookupTest, EveryPeekIsGivenBackBeforeTheNextFrame)
+{
+    MakeCamera(kQueue);
+    OutputArrays arrays(2);
+    ASSERT_EQ(m_pHolder->FindBySensorTimestamp(TimestampOf(Newest(6)), 2, arrays.Handles(), arrays.SequenceIds(), 500,
+                                               nullptr),
+              1);
+    for (UINT32 frame : m_frames)
+    {
+        EXPECT_EQ(m_pCamera->Metadata()->PinCount(frame), 0u) << "frame " << frame;
+    }
+    EXPECT_TRUE(Logged("Got enough buffer anchorOffset -6", "[CORE_CFG]"));
+    ExpectAcquiredImages(arrays, NewestOf({6, 5}));
+}
+
+TEST_F(LookupTest, EmptyQueueFindsNothing)
+{
+    MakeCamera(0);
+    OutputArrays arrays(2);
+    host::ClearLogs();
+    EXPECT_EQ(m_pHolder->FindBySensorTimestamp(0, 2, arrays.Handles(), arrays.SequenceIds(), 50, nullptr), 0);
+    EXPECT_TRUE(Logged("Producer is empty", "[ERROR]"));
+    EXPECT_TRUE(LoggedExactly("-----------------------------------------------------", "[ INFO]"));
+    EXPECT_TRUE(arrays.Written().empty());
+    EXPECT_TRUE(arrays.GuardsIntact());
+}
+
+TEST_F(LookupTest, HolderWithoutMetadataTbmFindsNothing)
+{
+    test::CameraOptions options;
+    options.withMetadata = false;
+    MakeCamera(0, options);
+    AddFrames(*m_pCamera, 2);
+    OutputArrays arrays(1);
+    EXPECT_EQ(m_pHolder->FindBySensorTimestamp(0, 1, arrays.Handles(), arrays.SequenceIds(), 50, nullptr), 0);
+    EXPECT_TRUE(Logged("Metadata tbm is null!", "[ERROR]"));
+    EXPECT_EQ(m_pCamera->Image()->TotalFetchCount(), 0u);
+}
+
+} // namespace
