@@ -211,6 +211,12 @@ public:
     /// Writes one RAW image of `sequenceId` with `faces` drawn in.
     VOID DumpConsumerRaw(INT sequenceId, const fDResultForPortraitInfoN& faces) const;
 
+    // ---- Selection: walks, holds and releases, the driver (select/) ----
+
+    // ---- Best-shot scoring (scoring/bestshot*) ----
+
+    // ---- AF status, fixed-rule offsets, jitter data (select/afstatus*, scoring/jitter*) ----
+
     // ---- Frames from held buffers for post-processing (frame/) ----
     // (holder/frame/holderframebuffers.cpp). m_mappedBufferList is touched only under m_pLock; the
     // mapping itself and the buffer conversion run outside it, the unmapping inside it. Any thread.
@@ -229,7 +235,6 @@ public:
     /// and `rSensorModeIndex` when that is -1. Failures are logged and leave the list as it was.
     VOID GetVevFrameMetadata(UINT32 cameraId, UINT32 frameNumber, INT& rColorFilterType, INT& rSensorModeIndex,
                              std::shared_ptr<VxCamera::VevFrameMetadata>& rFrameMetadata);
-
 
     CHITargetBufferManager* m_pImageTargetBufferManager    = nullptr; ///< image TBM; set by the manager
     UINT32                  m_imageTBMDestroyFlag          = 0;       ///< 1 = this holder destroys it
