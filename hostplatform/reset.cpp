@@ -16,5 +16,6 @@ VOID ResetPlatform()
     detail::ResetFaults();
     detail::ResetSensors();
     detail::ResetWallClock();
+    detail::ResetSelectSupport();
 }
 } // namespace host

@@ -15,5 +15,6 @@ void ResetSettings();   // restores capability and extension-module defaults
 void ResetFaults();     // clears pending fault switches
 void ResetSensors();    // closes sensor connections and forgets programmed samples
 void ResetWallClock();  // lets the wall clock run again
+void ResetSelectSupport(); // zeroes the selection-support call counts
 } // namespace detail
 } // namespace host

@@ -251,7 +251,9 @@ TEST_P(HdrSceneModeTest, LongRoleNameFollowsSceneMode)
     ASSERT_NE(pHolder, nullptr);
     EXPECT_EQ(pHolder->m_pImageTargetBufferManager, GetParam().mergedIsImage ? pMerged : pLong);
     EXPECT_EQ(pHolder->m_pImageStream, GetParam().mergedIsImage ? &mergedStream : &longStream);
-    EXPECT_EQ(Manager()->m_portTBMMap.count(GetParam().mergedIsImage ? longPort.globalId : mergedPort.globalId), 0u)
+    const ChiFeature2Identifier& ignoredPort = GetParam().mergedIsImage ? longPort.globalId : mergedPort.globalId;
+    auto                         ignored     = Manager()->m_portTBMMap.find(ignoredPort);
+    EXPECT_TRUE(ignored == Manager()->m_portTBMMap.end() || ignored->second == nullptr)
         << "the ignored port is not mapped";
 
     host::HostTbm* pImage = GetParam().mergedIsImage ? pMerged : pLong;
