@@ -10,6 +10,7 @@
 #include "chi/chimutex.h"
 #include "chi/chitargetbuffermanager.h"
 #include "common/export.h"
+#include "framework/vxcameraforward.h"
 #include "holderrecords.h"
 #include "ncs/chincs.h"
 #include "select/zslselectrecords.h"
@@ -212,6 +213,89 @@ public:
     VOID DumpConsumerRaw(INT sequenceId, const fDResultForPortraitInfoN& faces) const;
 
     // ---- Selection: walks, holds and releases, the driver (select/) ----
+    // (select/selectzslframes.cpp, select/snapshotinfo.cpp, select/aegatedwalk.cpp, select/consumerwalk.cpp,
+    // select/producerwalk.cpp, select/selectionholds.cpp, select/secondselectholds.cpp). None of these takes
+    // a lock: the caller serialises selection, holds, releases and CalcZSLOffSets per holder. Handles taken
+    // to look at a frame are given back before the method returns; held handles (mode 1) stay listed until
+    // the matching release function gives them back. Every fetch may wait up to 3000 ms for a frame still
+    // being produced.
+
+    /// Chooses the ZSL frames of one snapshot, publishes them (holder, request, DUV, VEDA) and holds their
+    /// image and metadata buffers. `pRequest` is the caller's ZSLSelectRequest; its two outputs are
+    /// written on every path. 0 when frames were selected and held, 1 when nothing was selected.
+    INT SelectZSLFrames(VOID* pRequest);
+
+    /// Counts the capture's ZSL and fresh frames from a ChiVEVCaptureDataInfo and sets m_isSHDRMode.
+    /// A null or invalid record leaves all three as they were; frame counts above MaxCaptureFrames are
+    /// read as MaxCaptureFrames (logged as an ERROR).
+    VOID ParseSnapshotInfo(const VOID* pCaptureInfo, UINT32& numZSLRequests, UINT32& numNonZSLRequests);
+
+    /// QTimer time (ns) of the newest frame of `consumerList`; 0 when it cannot be read.
+    UINT64 GetLastShutterTs(const std::vector<UINT32>& consumerList);
+
+    /// Walks the consumer list newest first, accepting intact, settled, automatic-exposure frames above
+    /// m_lastZSLFrameNumber whose sensor timestamp lies in (lastShutter - endTime, lastShutter - startTime]
+    /// (a bound beyond lastShutter saturates at 0), and gathers their per-frame data into `parameter`.
+    VOID SelectFromConsumer(FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter, UINT64 lastShutter,
+                            UINT64 startTime, UINT64 endTime);
+
+    /// Tops `info.offsets` up from the first numZSLRequests producer entries, when the producer list
+    /// holds at least two entries more than that.
+    VOID SelectFromProducer(FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter);
+
+    /// Non-zero when the metadata marks a manual-exposure frame (FrameType 2 or 3).
+    INT NeedDropFrame(ChiMetadata* pMetadata) const;
+
+    /// Holds (mode 1) the image buffer of every m_zslFinalList entry, and for HDR captures (type 4) also
+    /// the sub image buffer (from the main TBM when there is no sub TBM). Null entries mark failed fetches.
+    VOID HoldSelectedZslFrame(UINT8 captureExposureType);
+
+    /// Holds the metadata buffer of every m_zslFinalList entry.
+    VOID HoldSelectedZslFrameMetadata();
+
+    /// Gives back and forgets every held image and sub image handle; m_zslFinalList stays.
+    VOID ReleaseSelectedZslFrame();
+
+    /// Gives back and forgets every held metadata handle.
+    VOID ReleaseSelectedZslFrameMetadata();
+
+    /// ReleaseSelectedZslFrameMetadata, then ReleaseSelectedZslFrame.
+    VOID ReleaseFrameAndMetadata();
+
+    /// Holds every sequence id of [first, last] for a later second selection: one image handle (two for
+    /// type 4) and one metadata handle each, appended to the range-hold lists.
+    VOID HoldSelectSeqIdBuffer(UINT8 captureExposureType, INT32 first, INT32 last);
+
+    /// Gives back and forgets every range-held handle.
+    VOID ReleaseSelectSeqIdBuffer();
+
+    /// 1 when every id of [first, last] is still in the image TBM (and the sub image TBM for type 4) and
+    /// in the metadata TBM; otherwise releases the range hold and answers 0.
+    INT CheckHoldSeqIdExists(INT32 first, INT32 last, UINT8 captureExposureType);
+
+    /// 1 when the range hold holds at least `required` image handles; otherwise releases it and answers 0.
+    INT IsHoldBuffersForSecondSelect(const UINT8& required);
+
+    /// Keeps four caller values, unchanged, until the next selection zeroes them.
+    VOID SetInfoForSecondSelectFrame(INT32 startOffset, INT32 endOffset, INT32 anchorOffset, UINT32 frameNumber);
+    VOID GetInfoForSecondSelectFrame(InfoForSecondSelectFrame& info);
+
+    /// Holds `seqId`'s image buffer(s) and metadata buffer for post-processing, with the image target keys
+    /// and the metadata target id. The caller owns the handles and gives them back with ReleaseBuffer;
+    /// `metaHandle` is not written when there is no metadata TBM.
+    VOID GetSelectedZSLFramesForPostPP(UINT8 captureExposureType, INT32 seqId,
+                                       std::vector<CHITARGETBUFFERINFOHANDLE>& handles,
+                                       CHITARGETBUFFERINFOHANDLE& metaHandle, std::vector<UINT64>& keys,
+                                       UINT32& metadataTargetId);
+
+    /// Gives back a pair from GetSelectedZSLFramesForPostPP; null handles are skipped.
+    VOID ReleaseBuffer(CHITARGETBUFFERINFOHANDLE imageHandle, CHITARGETBUFFERINFOHANDLE metaHandle);
+
+    /// Copies m_zslFinalList into `frames`; always 0.
+    INT GetSelectedZSLFrames(std::vector<UINT32>& frames);
+
+    /// Frames at or below `frameNumber` are not selected from now on.
+    VOID SetLastZSLFrameinTBM(UINT32 frameNumber);
 
     // ---- Best-shot scoring (scoring/bestshot*) ----
 

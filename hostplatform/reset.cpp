@@ -1,4 +1,5 @@
 // host::ResetPlatform: every host component back to its start state.
+#include "control/hostframework.h"
 #include "control/ledger.h"
 #include "internal/resethooks.h"
 
@@ -17,5 +18,6 @@ VOID ResetPlatform()
     detail::ResetSensors();
     detail::ResetWallClock();
     detail::ResetSelectSupport();
+    ResetFramework();
 }
 } // namespace host

@@ -29,7 +29,7 @@ static const CHAR CaptureSection[]        = "com.tavorin.capture.metadata";
 static const CHAR SensorMetaDataSection[] = "org.codeaurora.qcamera3.sensor_meta_data";
 
 /// Vendor-tag table indexes answered out of the box (ChxUtils and CamX::VendorTagManager).
-static const UINT32 HdrFeatureModeVendorTagIndex = 51;  ///< HdrFeatureModeSection / "HDRFeatureMode"
+static const UINT32 SensorModeVendorTagIndex     = 51;  ///< SensorMetaDataSection / "sensor_mode_info"
 static const UINT32 SensorModeInfoVendorTagIndex = 230; ///< SensorMetaDataSection / "sensor_mode_info"
 
 /// Registers a vendor tag whose values are `count` elements of `elementSize` bytes (1 = a byte

@@ -96,7 +96,7 @@ public:
             m_byId[id]                                 = TagInfo{tag.pSection, tag.pName, tag.elementSize};
             m_byName[TagName(tag.pSection, tag.pName)] = id;
         }
-        m_vendorIndex[HdrFeatureModeVendorTagIndex] = TagName(HdrFeatureModeSection, "HDRFeatureMode");
+        m_vendorIndex[SensorModeVendorTagIndex]     = TagName(SensorMetaDataSection, "sensor_mode_info");
         m_vendorIndex[SensorModeInfoVendorTagIndex] = TagName(SensorMetaDataSection, "sensor_mode_info");
     }
 

@@ -266,24 +266,26 @@ TEST_F(HostMetadataTest, VendorTagIndexesNameTagsForTheChiHelpers)
 {
     std::unique_ptr<ChiMetadata> pMeta  = host::NewMetadata();
     VOID*                        pValue = pMeta.get();
-    EXPECT_EQ(ChxUtils::IsVendorTagPresent(pMeta.get(), host::HdrFeatureModeVendorTagIndex), 0);
-    ChxUtils::GetVendorTagValue(pMeta.get(), host::HdrFeatureModeVendorTagIndex, &pValue);
+    EXPECT_EQ(ChxUtils::IsVendorTagPresent(pMeta.get(), host::SensorModeVendorTagIndex), 0);
+    ChxUtils::GetVendorTagValue(pMeta.get(), host::SensorModeVendorTagIndex, &pValue);
     EXPECT_EQ(pValue, nullptr);
 
-    UINT32 mode = 1;
-    ASSERT_EQ(pMeta->SetTag(host::HdrFeatureModeSection, "HDRFeatureMode", &mode, 1, 0), CDKResultSuccess);
-    EXPECT_NE(ChxUtils::IsVendorTagPresent(pMeta.get(), host::HdrFeatureModeVendorTagIndex), 0);
-    ChxUtils::GetVendorTagValue(pMeta.get(), host::HdrFeatureModeVendorTagIndex, &pValue);
-    EXPECT_EQ(pValue, pMeta->GetTag(host::HdrFeatureModeSection, "HDRFeatureMode"));
+    BYTE sensorMode[80] = {1};
+    ASSERT_EQ(host::SetTagBytes(*pMeta, host::FindVendorTag(host::SensorMetaDataSection, "sensor_mode_info"), sensorMode,
+                                sizeof(sensorMode)),
+              CDKResultSuccess);
+    EXPECT_NE(ChxUtils::IsVendorTagPresent(pMeta.get(), host::SensorModeVendorTagIndex), 0);
+    ChxUtils::GetVendorTagValue(pMeta.get(), host::SensorModeVendorTagIndex, &pValue);
+    EXPECT_EQ(pValue, pMeta->GetTag(host::SensorMetaDataSection, "sensor_mode_info"));
 
     EXPECT_EQ(CamX::VendorTagManager::GetVendorTag(host::SensorModeInfoVendorTagIndex),
               host::FindVendorTag(host::SensorMetaDataSection, "sensor_mode_info"));
     EXPECT_NE(CamX::VendorTagManager::GetVendorTag(host::SensorModeInfoVendorTagIndex), 0u);
     EXPECT_EQ(CamX::VendorTagManager::GetVendorTag(999), 0u);
     EXPECT_EQ(ChxUtils::IsVendorTagPresent(pMeta.get(), 999), 0);
-    EXPECT_EQ(ChxUtils::IsVendorTagPresent(nullptr, host::HdrFeatureModeVendorTagIndex), 0);
+    EXPECT_EQ(ChxUtils::IsVendorTagPresent(nullptr, host::SensorModeVendorTagIndex), 0);
     pValue = pMeta.get();
-    ChxUtils::GetVendorTagValue(nullptr, host::HdrFeatureModeVendorTagIndex, &pValue);
+    ChxUtils::GetVendorTagValue(nullptr, host::SensorModeVendorTagIndex, &pValue);
     EXPECT_EQ(pValue, nullptr);
 
     host::MapVendorTagIndex(7, host::CaptureSection, "AEState");

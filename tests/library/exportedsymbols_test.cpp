@@ -76,6 +76,10 @@ TEST_F(ExportedSymbolsTest, HolderClassesAreExported)
         "ChiTBMHolder::Destroy(int)",
         "ChiTBMHolder::SetDestroyFlag(CHITargetBufferManager*)",
         "ChiTBMHolder::~ChiTBMHolder()",
+        "ChiTBMHolder::GetVxCameraBuffer(void*)",
+        "ChiTBMHolder::ReleaseVxCameraBuffer(std::shared_ptr<VxCamera::ICameraBuffer> const&)",
+        "ChiTBMHolder::GetVevFrameMetadata(unsigned int, unsigned int, int&, int&, "
+        "std::shared_ptr<VxCamera::VevFrameMetadata>&)",
         "ChiTBMHolder::GetAllSequenceId(SearchOption)",
         "ChiTBMHolder::GetTBMQueueSize()",
         "ChiTBMHolder::GetTargetBuffers(unsigned int, unsigned int, void**, int, CHITargetBufferManager*, void*, int)",
@@ -113,6 +117,10 @@ TEST_F(ExportedSymbolsTest, PlainFunctionsAreUnmangled)
         "TBMHolder_ReleaseTargetBuffer",
         "TBMHolder_QueryMemoryInfo",
         "TBMHolder_GetTBMQueueSize",
+        "TBMHolderGetVxCameraFrameEx1",
+        "TBMHolderGetVxCameraFrameDual",
+        "TBMHolderGetVxCameraFrameDo",
+        "TBMHolderReleaseVxCameraFrame",
     };
     for (const char* pName : kExpected)
     {
@@ -134,6 +142,7 @@ TEST_F(ExportedSymbolsTest, InternalsStayHidden)
         EXPECT_EQ(name.find("vx::LibWrapper"), std::string::npos) << name;
         EXPECT_EQ(name.find("CdkResultName"), std::string::npos) << name;
         EXPECT_EQ(name.find("ScopedMutex"), std::string::npos) << name;
+        EXPECT_EQ(name.find("VxCamera::FrameImpl"), std::string::npos) << name;
     }
 }
 

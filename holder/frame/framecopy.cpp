@@ -1,0 +1,132 @@
+// OIS samples of a frame and attachBuffers, which copies a frame's properties onto another.
+#include <algorithm>
+#include <cstring>
+
+#include "frame/frameimpl.h"
+#include "frame/framelog.h"
+#include "os/boundedmemory.h"
+
+namespace VxCamera
+{
+namespace
+{
+// The parts of an input sample that a frame keeps: bytes 0-7 and 16-31.
+const size_t OisKeptHeadBytes  = 8;
+const size_t OisKeptBodyOffset = 16;
+const size_t OisKeptBodyBytes  = 16;
+} // namespace
+
+VOID FrameImpl::SetOISData(VOID* pData, INT count)
+{
+    if (pData == nullptr || count <= 0)
+    {
+        VEV_FRAME_LOGI("%s<%d>: %s : no input ois data", __func__);
+        return;
+    }
+    m_oisRecordCount = std::min(count, static_cast<INT>(FrameMaxOisRecords));
+    if (memset_s(m_oisRecords, sizeof(m_oisRecords), 0, sizeof(m_oisRecords)) != 0)
+    {
+        VEV_FRAME_LOGE("%s<%d>: %s : memset failed", __func__);
+    }
+    const FrameOisRecord* pInput = static_cast<const FrameOisRecord*>(pData);
+    for (INT index = 0; index < m_oisRecordCount; index++)
+    {
+        std::memcpy(m_oisRecords[index].bytes, pInput[index].bytes, OisKeptHeadBytes);
+        std::memcpy(m_oisRecords[index].bytes + OisKeptBodyOffset, pInput[index].bytes + OisKeptBodyOffset,
+                    OisKeptBodyBytes);
+    }
+}
+
+VOID FrameImpl::GetOISData(VOID** ppData, INT& rCount)
+{
+    if (ppData == nullptr)
+    {
+        rCount = 0;
+        return;
+    }
+    *ppData = m_oisRecords;
+    rCount  = m_oisRecordCount;
+}
+
+VOID FrameImpl::attachBuffers(vx::VxaIppFrame* pOther, bool copyOis)
+{
+    // Only a FrameImpl carries the fields copied here; anything else is refused like a null frame.
+    FrameImpl* pSource = dynamic_cast<FrameImpl*>(pOther);
+    if (pSource == nullptr)
+    {
+        VEV_FRAME_LOGE("%s<%d>: %s() frameImpl is null!", __func__);
+        return;
+    }
+    if (pSource == this)
+    {
+        return;
+    }
+    CopyIdentityFrom(*pSource);
+
+    std::lock_guard<std::mutex> lock(m_customBufferLock);
+    CopyCapturePropertiesFromLocked(*pSource);
+    if (copyOis)
+    {
+        if (memcpy_s(m_oisRecords, sizeof(m_oisRecords), pSource->m_oisRecords, sizeof(pSource->m_oisRecords)) != 0)
+        {
+            VEV_FRAME_LOGE("%s<%d>: %s : memcpy_s failed", __func__);
+        }
+        m_oisRecordCount = pSource->m_oisRecordCount;
+        VEV_FRAME_LOGD("%s<%d>: %s() OisData size = %d!", __func__, m_oisRecordCount);
+    }
+    CopyResultPropertiesFromLocked(*pSource);
+}
+
+VOID FrameImpl::CopyIdentityFrom(FrameImpl& rOther)
+{
+    m_frameNum       = rOther.m_frameNum;
+    m_chiFrameNumber = rOther.m_chiFrameNumber;
+    m_jpegName       = rOther.m_jpegName;
+    m_streamId       = rOther.m_streamId;
+    rOther.GetWarpInfo(m_warpInfo, m_warpRoi, 0);
+    m_instanceId            = rOther.m_instanceId;
+    m_halMeta               = rOther.m_halMeta;
+    m_physicalCameraIds     = rOther.m_physicalCameraIds;
+    m_physicalCameraMask    = rOther.m_physicalCameraMask;
+    m_snapshotType          = rOther.m_snapshotType;
+    m_magicMomentDeleteTime = rOther.m_magicMomentDeleteTime;
+    m_magicCaptureTime      = rOther.m_magicCaptureTime;
+    m_magicMomentTime       = rOther.m_magicMomentTime;
+}
+
+VOID FrameImpl::CopyCapturePropertiesFromLocked(FrameImpl& rOther)
+{
+    // The source's map is read without its lock: the source must not change while it is copied.
+    m_customBuffers         = rOther.m_customBuffers;
+    m_colorFilterArrayType  = rOther.m_colorFilterArrayType;
+    m_bpp                   = rOther.m_bpp;
+    m_idcgDgainType         = rOther.m_idcgDgainType;
+    m_videoInsensorzoomType = rOther.m_videoInsensorzoomType;
+    m_bshutterCapintent     = rOther.m_bshutterCapintent;
+    m_sensorModeIndex       = rOther.m_sensorModeIndex;
+    m_precaptureFlag        = rOther.GetPrecaptureFlag();
+    m_sensorsetModeId       = rOther.m_sensorsetModeId;
+    m_frameDimension        = rOther.m_frameDimension;
+    m_cropInfo              = rOther.m_cropInfo;
+    m_postInstanceIds       = rOther.m_postInstanceIds;
+    m_currentVideoState     = rOther.m_currentVideoState;
+    m_onOffStreamState      = rOther.m_onOffStreamState;
+    m_frameCaptureType      = rOther.m_frameCaptureType;
+    m_captureTimestamp      = rOther.m_captureTimestamp;
+    m_livePhotoTimeStamp    = rOther.m_livePhotoTimeStamp;
+    m_frameOffset           = rOther.m_frameOffset;
+    m_remosaicFlag          = rOther.m_remosaicFlag;
+}
+
+VOID FrameImpl::CopyResultPropertiesFromLocked(FrameImpl& rOther)
+{
+    m_selectThumbNailTime = rOther.m_selectThumbNailTime;
+    std::memcpy(m_jitterData, rOther.m_jitterData, sizeof(m_jitterData));
+    m_facePortraitInfoStatus = rOther.m_facePortraitInfoStatus;
+    m_facePortraitInfo       = rOther.m_facePortraitInfo;
+    m_motionSpeed            = rOther.m_motionSpeed;
+    m_streamGetOisDataStatus = rOther.m_streamGetOisDataStatus;
+    m_stabFlag               = rOther.m_stabFlag;
+}
+
+} // namespace VxCamera

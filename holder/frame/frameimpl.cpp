@@ -1,0 +1,41 @@
+// Construction and destruction of the frame object.
+#include "frame/frameimpl.h"
+
+#include <cstring>
+#include <utility>
+
+#include "framework/vevproxy.h"
+
+namespace VxCamera
+{
+
+FrameImpl::FrameImpl(const std::vector<CameraBufferPtr>& buffers, std::shared_ptr<VevFrameMetadata> halMeta,
+                     const std::vector<UINT32>& physicalCameraIds)
+    : m_buffers(buffers), m_halMeta(std::move(halMeta)), m_physicalCameraIds(physicalCameraIds)
+{
+    Vev::Adapter::Common::VEVProxy* pProxy = Vev::Adapter::Common::VEVProxy::GetInstance();
+    if (pProxy != nullptr && pProxy->m_pInitMetadataOps != nullptr)
+    {
+        pProxy->m_pInitMetadataOps(&m_metadataOps);
+    }
+    std::memset(&m_tnrMatrix, 0, sizeof(m_tnrMatrix));
+}
+
+FrameImpl::~FrameImpl()
+{
+    // No other reference exists any more: no lock is needed, and InvalidateFrame below must not wait.
+    m_busy = false;
+
+    delete[] m_captureExifs.data;
+    m_captureExifs = {};
+
+    // Buffers, side buffers and metadata are all still in place for the callback.
+    if (m_deleteCallback)
+    {
+        m_deleteCallback(*this);
+    }
+    m_halMeta.reset();
+    InvalidateFrame();
+}
+
+} // namespace VxCamera

@@ -1,0 +1,303 @@
+// The exported frame functions: assembly of frames from held buffers and their release callbacks.
+#define CHX_LOG_FILE "chitbmholderintf"
+
+#include "frame/tbmholderframeintf.h"
+
+#include <array>
+
+#include "chi/extensionmodule.h"
+#include "common/chxlog.h"
+#include "frame/frameimpl.h"
+#include "framework/vevframemetadata.h"
+#include "tbmholderintf.h"
+
+namespace
+{
+const UINT32 InvalidFrameNumber = 0xFFFFFFFF;
+
+const CHAR HdrFeatureModeSection[] = "org.quic.camera.hdrfeaturemode";
+const CHAR HdrFeatureModeTag[]     = "HDRFeatureMode";
+
+/// One camera's share of a frame: the handle it holds and the registration it carries.
+struct ReleasePair
+{
+    CHITARGETBUFFERINFOHANDLE hTargetBuffer;
+    ChiTBMHolder*             pHolder;
+};
+
+/// Where ...FrameDo leaves the handle it acquired; lives as long as the frame.
+typedef std::array<CHITARGETBUFFERINFOHANDLE, 1> HandleSlot;
+
+std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber)
+{
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = std::make_shared<VxCamera::VevFrameMetadata>();
+    pMetadata->m_frameNumber                              = frameNumber;
+    return pMetadata;
+}
+
+/// Unmaps the frame's buffers, gives the handle back and the registration: a frame's last duty.
+VOID GiveBack(VxCamera::Frame& rFrame, ChiTBMHolder* pHolder, CHITARGETBUFFERINFOHANDLE hTargetBuffer)
+{
+    VxCamera::Frame* pFrame = &rFrame;
+    TBMHolderReleaseVxCameraFrame(pHolder, &pFrame);
+    TBMHolder_ReleaseTargetBuffer(pHolder, hTargetBuffer);
+    TBMHolder_Unregister(pHolder);
+}
+
+VOID ReleaseEx1Frame(VxCamera::Frame& rFrame, CHITARGETBUFFERINFOHANDLE hTargetBuffer, ChiTBMHolder* pHolder)
+{
+    CHX_LOG_WARN("release target appFrameNum %d, handle %p, hTBMInfo %p", rFrame.getFrameNum(0),
+                 static_cast<VOID*>(pHolder), hTargetBuffer);
+    GiveBack(rFrame, pHolder, hTargetBuffer);
+}
+
+VOID ReleaseDualFrame(VxCamera::Frame& rFrame, const std::vector<ReleasePair>& pairs)
+{
+    // Each holder unmaps only the buffers it mapped, so every buffer is unmapped once.
+    for (const ReleasePair& pair : pairs)
+    {
+        GiveBack(rFrame, pair.pHolder, pair.hTargetBuffer);
+    }
+}
+
+VOID ReleaseDoFrame(VxCamera::Frame& rFrame, ChiTBMHolder* pHolder, CHITARGETBUFFERINFOHANDLE hTargetBuffer)
+{
+    CHX_LOG_INFO("release appFrameNum %d, tBMHolderHandle %p, tbmHolderTBInfoHandle %p", rFrame.getFrameNum(0),
+                 static_cast<VOID*>(pHolder), hTargetBuffer);
+    GiveBack(rFrame, pHolder, hTargetBuffer);
+}
+
+/// The delete callback of a frame from ...FrameDo. It also keeps alive the slot that the request's
+/// `handles` points at, for as long as the frame lives.
+struct DoRelease
+{
+    ChiTBMHolder*               pHolder;
+    CHITARGETBUFFERINFOHANDLE   hTargetBuffer;
+    std::shared_ptr<HandleSlot> pSlot;
+
+    VOID operator()(VxCamera::Frame& rFrame) const { ReleaseDoFrame(rFrame, pHolder, hTargetBuffer); }
+};
+
+/// Writes HDRFeatureMode 1 into the first camera's metadata copy when the extension module has
+/// the HDR feature mode on for `cameraId`. An id past the module's table is refused: it has no entry.
+VOID MarkHdrFeatureMode(UINT32 cameraId, const VxCamera::VevFrameMetadata& rMetadata)
+{
+    if (cameraId >= ExtensionMaxCameras)
+    {
+        CHX_LOG_ERROR("Invalid cameraId %u, the extension module knows cameras 0..%u", cameraId,
+                      ExtensionMaxCameras - 1);
+        return;
+    }
+    const ExtensionCameraInfo* pTable = ExtensionModule::GetInstance()->GetCameraInfoTable();
+    if (pTable[cameraId].hdrFeatureMode == 0 || rMetadata.m_chiMetaInfos.empty())
+    {
+        return;
+    }
+    const std::shared_ptr<VxCamera::ChiMetaInfo>& pFirst = rMetadata.m_chiMetaInfos.front();
+    if (pFirst != nullptr && pFirst->m_pChiMetadata != nullptr)
+    {
+        UINT32 on = 1;
+        pFirst->m_pChiMetadata->SetTag(HdrFeatureModeSection, HdrFeatureModeTag, &on, 1, 0);
+    }
+}
+
+std::shared_ptr<VxCamera::FrameImpl> NewFrame(const std::vector<VxCamera::CameraBufferPtr>&      buffers,
+                                              const std::shared_ptr<VxCamera::VevFrameMetadata>& pMetadata,
+                                              const std::vector<UINT32>&                         physicalIds)
+{
+    return std::make_shared<VxCamera::FrameImpl>(buffers, pMetadata, physicalIds);
+}
+
+/// What a dual frame is assembled from, one entry per holder.
+struct DualParts
+{
+    std::vector<VxCamera::CameraBufferPtr> buffers;
+    std::vector<UINT32>                    physicalIds;
+    std::vector<ReleasePair>               pairs;
+    bool                                   mismatch = false;
+};
+
+/// Unmaps what an abandoned dual assembly mapped: no frame will ever give it back.
+VOID UnmapParts(const DualParts& parts)
+{
+    for (size_t i = 0; i < parts.pairs.size(); i++)
+    {
+        if (parts.buffers[i] != nullptr)
+        {
+            parts.pairs[i].pHolder->ReleaseVxCameraBuffer(parts.buffers[i]);
+        }
+    }
+}
+
+/// Maps holder `index`'s buffer and adds its metadata; compares the first two sequence ids.
+VOID AddDualPart(ChiTBMHolder* pHolder, size_t index, TBMHolderFrameRequest& rRequest,
+                 std::shared_ptr<VxCamera::VevFrameMetadata>& rMetadata, DualParts& rParts, UINT32& rFirstSequenceId)
+{
+    CHITARGETBUFFERINFOHANDLE hTargetBuffer = rRequest.handles[index];
+    VxCamera::CameraBufferPtr pBuffer       = pHolder->GetVxCameraBuffer(hTargetBuffer);
+    pHolder->GetVevFrameMetadata(rRequest.cameraId, rRequest.frameNumber, rRequest.colorFilterType,
+                                 rRequest.sensorModeIndex, rMetadata);
+    rParts.physicalIds.push_back(pHolder->m_phyCameraId);
+    rParts.buffers.push_back(pBuffer);
+    rParts.pairs.push_back(ReleasePair{hTargetBuffer, pHolder});
+    if (index == 0)
+    {
+        rFirstSequenceId = CHITargetBufferManager::GetSequenceId(hTargetBuffer);
+    }
+    else if (index == 1 && CHITargetBufferManager::GetSequenceId(hTargetBuffer) != rFirstSequenceId)
+    {
+        rParts.mismatch = true;
+    }
+}
+
+/// Acquires frame `frameNumber` of the holder's image TBM into `rSlot`; false when none came.
+bool AcquireFrame(ChiTBMHolder* pHolder, UINT32 frameNumber, HandleSlot& rSlot)
+{
+    TBMHolderBufferRequest request = {};
+    request.sequenceId             = frameNumber;
+    request.count                  = 1;
+    request.phTargetBuffers        = rSlot.data();
+    request.flag                   = 1;
+    CDKResult result               = TBMHolder_GetTargetBuffers(pHolder, &request);
+    if (result == CDKResultSuccess)
+    {
+        CHX_LOG_INFO("pHandle %p  handle[0] %p", static_cast<VOID*>(request.phTargetBuffers), rSlot[0]);
+    }
+    if (result != CDKResultSuccess || rSlot[0] == nullptr)
+    {
+        CHX_LOG_ERROR("Invalid pointer %p", rSlot[0]);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+INT32 TBMHolderGetVxCameraFrameEx1(TBMHolderFrameRequest* pRequest, VxaIppFrameList* pFrames)
+{
+    CHITARGETBUFFERINFOHANDLE* pHandles = pRequest == nullptr ? nullptr : pRequest->handles;
+    if (pRequest == nullptr || pFrames == nullptr || pHandles == nullptr)
+    {
+        CHX_LOG_ERROR("Invalid pointer %p %p %p", static_cast<VOID*>(pRequest), static_cast<VOID*>(pHandles),
+                      static_cast<VOID*>(pFrames));
+        return CDKResultEInvalidPointer;
+    }
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber);
+    ChiTBMHolder*                               pHolder   = TBMHolder_Register(static_cast<INT>(pRequest->phyCamId));
+    if (pHolder == nullptr)
+    {
+        CHX_LOG_ERROR("TBMHolderRegister error, phyCamId %d", static_cast<INT>(pRequest->phyCamId));
+        return -1;
+    }
+    pRequest->sensorModeIndex               = -1;
+    CHITARGETBUFFERINFOHANDLE hTargetBuffer = pHandles[0];
+    VxCamera::CameraBufferPtr pBuffer       = pHolder->GetVxCameraBuffer(hTargetBuffer);
+    pHolder->GetVevFrameMetadata(pRequest->cameraId, pRequest->frameNumber, pRequest->colorFilterType,
+                                 pRequest->sensorModeIndex, pMetadata);
+    MarkHdrFeatureMode(pRequest->cameraId, *pMetadata);
+
+    std::shared_ptr<VxCamera::FrameImpl> pFrame = NewFrame({pBuffer}, pMetadata, {pHolder->m_phyCameraId});
+    pFrame->SetSensorModeIndex(static_cast<UINT32>(pRequest->sensorModeIndex));
+    pFrame->SetColorFilterArrayType(static_cast<UINT32>(pRequest->colorFilterType));
+    pFrame->SetDeleteCallback([hTargetBuffer, pHolder](VxCamera::Frame& rFrame)
+                              { ReleaseEx1Frame(rFrame, hTargetBuffer, pHolder); });
+    pFrames->push_back(pFrame);
+    return CDKResultSuccess;
+}
+
+INT32 TBMHolderGetVxCameraFrameDual(TBMHolderFrameRequest* pRequest, std::vector<ChiTBMHolder*>* pHolders,
+                                    VxaIppFrameList* pFrames)
+{
+    CHITARGETBUFFERINFOHANDLE* pHandles = pRequest == nullptr ? nullptr : pRequest->handles;
+    // The holder list is read like the rest: a missing one is a missing pointer too.
+    if (pRequest == nullptr || pFrames == nullptr || pHandles == nullptr || pHolders == nullptr)
+    {
+        CHX_LOG_ERROR("Invalid pointer %p %p %p", static_cast<VOID*>(pRequest), static_cast<VOID*>(pHandles),
+                      static_cast<VOID*>(pFrames));
+        return CDKResultEInvalidPointer;
+    }
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber);
+    pRequest->sensorModeIndex                             = -1;
+
+    DualParts parts;
+    UINT32    firstSequenceId = 0;
+    for (size_t index = 0; index < pHolders->size(); index++)
+    {
+        ChiTBMHolder* pHolder = (*pHolders)[index];
+        if (pHolder == nullptr)
+        {
+            CHX_LOG_ERROR("Invalid pointer %p %p %p", static_cast<VOID*>(pHolder), static_cast<VOID*>(pRequest),
+                          pHandles[index]);
+            UnmapParts(parts);
+            return CDKResultEInvalidPointer;
+        }
+        AddDualPart(pHolder, index, *pRequest, pMetadata, parts, firstSequenceId);
+    }
+    MarkHdrFeatureMode(pRequest->cameraId, *pMetadata);
+
+    std::shared_ptr<VxCamera::FrameImpl> pFrame = NewFrame(parts.buffers, pMetadata, parts.physicalIds);
+    pFrame->SetSensorModeIndex(static_cast<UINT32>(pRequest->sensorModeIndex));
+    pFrame->SetColorFilterArrayType(static_cast<UINT32>(pRequest->colorFilterType));
+    pFrame->setDualMatchFlag(parts.mismatch);
+    pFrame->SetDeleteCallback([pairs = parts.pairs](VxCamera::Frame& rFrame) { ReleaseDualFrame(rFrame, pairs); });
+    pFrames->push_back(pFrame);
+    return CDKResultSuccess;
+}
+
+INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* pRequest)
+{
+    if (pHolder == nullptr || pRequest == nullptr)
+    {
+        CHX_LOG_ERROR("Invalid pointer %p %p", static_cast<VOID*>(pHolder), static_cast<VOID*>(pRequest));
+        return CDKResultEInvalidPointer;
+    }
+    if (pRequest->frameNumber == InvalidFrameNumber)
+    {
+        CHX_LOG_ERROR("Invalid frameNumber %d", static_cast<INT>(pRequest->frameNumber));
+        return CDKResultEFailed;
+    }
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber);
+    std::shared_ptr<HandleSlot>                 pSlot     = std::make_shared<HandleSlot>();
+    (*pSlot)[0]                                           = nullptr;
+    if (!AcquireFrame(pHolder, pRequest->frameNumber, *pSlot))
+    {
+        return CDKResultEInvalidPointer;
+    }
+    pRequest->handles                       = pSlot->data();
+    CHITARGETBUFFERINFOHANDLE hTargetBuffer = (*pSlot)[0];
+
+    // The caller's sensor mode index decides whether the metadata's value is taken.
+    VxCamera::CameraBufferPtr pBuffer = pHolder->GetVxCameraBuffer(hTargetBuffer);
+    pHolder->GetVevFrameMetadata(pRequest->cameraId, pRequest->frameNumber, pRequest->colorFilterType,
+                                 pRequest->sensorModeIndex, pMetadata);
+    std::shared_ptr<VxCamera::FrameImpl> pFrame = NewFrame({pBuffer}, pMetadata, {pHolder->m_phyCameraId});
+    pRequest->frame                             = pFrame;
+    if (pRequest->frame == nullptr)
+    {
+        CHX_LOG_ERROR("Invalid pointer %p", static_cast<VOID*>(pRequest->frame.get()));
+        return CDKResultEInvalidPointer;
+    }
+    pFrame->SetDeleteCallback(DoRelease{pHolder, hTargetBuffer, pSlot});
+    return CDKResultSuccess;
+}
+
+INT32 TBMHolderReleaseVxCameraFrame(ChiTBMHolder* pHolder, VxCamera::Frame** ppFrame)
+{
+    VxCamera::Frame* pFrame = ppFrame == nullptr ? nullptr : *ppFrame;
+    if (pHolder == nullptr || pFrame == nullptr)
+    {
+        CHX_LOG_ERROR("Invalid pointer %p %p %p", static_cast<VOID*>(pHolder), static_cast<VOID*>(ppFrame),
+                      static_cast<VOID*>(pFrame));
+        return CDKResultEInvalidPointer;
+    }
+    CDKResult result = CDKResultSuccess;
+    for (const VxCamera::CameraBufferPtr& pBuffer : pFrame->getCameraBuffers())
+    {
+        result = pHolder->ReleaseVxCameraBuffer(pBuffer);
+        if (result != CDKResultSuccess)
+        {
+            CHX_LOG_ERROR("ReleaseVxCameraBuffer failed %d!", result);
+        }
+    }
+    return result;
+}

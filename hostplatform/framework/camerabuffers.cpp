@@ -1,0 +1,203 @@
+// The host camera-buffer library: camera buffers over real memory, the stream-buffer conversion
+// and AllocCamBuffer with its faults.
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "control/hostframework.h"
+#include "framework/frameworkreset.h"
+#include "framework/camerabufferlibrary.h"
+
+namespace host
+{
+namespace
+{
+
+std::atomic<UINT32> g_liveBuffers{0};
+std::atomic<UINT32> g_allocations{0};
+
+std::mutex     g_faultMutex;
+CamBufferFault g_fault      = CamBufferFault::NoBuffer; ///< guarded by g_faultMutex
+UINT32         g_faultCount = 0;                        ///< guarded by g_faultMutex
+
+/// True, with the fault in `*pFault`, when the current allocation must fail.
+bool ConsumeAllocationFault(CamBufferFault* pFault)
+{
+    std::lock_guard<std::mutex> lock(g_faultMutex);
+    if (g_faultCount == 0)
+    {
+        return false;
+    }
+    --g_faultCount;
+    *pFault = g_fault;
+    return true;
+}
+
+/// A camera buffer reporting a fixed description; owns `memory` when given.
+class HostCameraBuffer : public VxCamera::ICameraBuffer
+{
+public:
+    HostCameraBuffer(const CameraBufferDescription& description, std::unique_ptr<UINT8[]> memory)
+        : m_description(description), m_memory(std::move(memory))
+    {
+        if (m_memory != nullptr)
+        {
+            m_description.pAddress = m_memory.get();
+        }
+        g_liveBuffers.fetch_add(1);
+    }
+
+    ~HostCameraBuffer() override { g_liveBuffers.fetch_sub(1); }
+
+    HostCameraBuffer(const HostCameraBuffer&)            = delete;
+    HostCameraBuffer& operator=(const HostCameraBuffer&) = delete;
+
+    UINT32 getWidth() const override { return m_description.width; }
+    UINT32 getHeight() const override { return m_description.height; }
+    UINT64 getSize() const override { return m_description.size; }
+    UINT32 getStride() const override { return m_description.stride; }
+    UINT32 getSliceHeight() const override { return m_description.sliceHeight; }
+    INT32  getFormat() const override { return m_description.format; }
+    INT    getFd() const override { return m_description.fd; }
+    VOID*  getCpuAddress() const override { return m_description.pAddress; }
+    UINT64 getUsage() const override { return m_description.usage; }
+    INT32  needHandBack() const override { return m_description.handBack; }
+
+    bool                  m_converted = false;
+    ConvertedBufferOrigin m_origin;
+
+private:
+    CameraBufferDescription  m_description;
+    std::unique_ptr<UINT8[]> m_memory;
+};
+
+std::shared_ptr<HostCameraBuffer> NewBuffer(const CameraBufferDescription& description)
+{
+    std::unique_ptr<UINT8[]> memory;
+    if (description.pAddress == nullptr && description.size > 0)
+    {
+        memory.reset(new UINT8[description.size]());
+    }
+    return std::make_shared<HostCameraBuffer>(description, std::move(memory));
+}
+
+} // namespace
+
+std::shared_ptr<VxCamera::ICameraBuffer> MakeCameraBuffer(const CameraBufferDescription& description)
+{
+    return NewBuffer(description);
+}
+
+UINT32 LiveCameraBufferCount()
+{
+    return g_liveBuffers.load();
+}
+
+bool OriginOf(const VxCamera::ICameraBuffer& buffer, ConvertedBufferOrigin* pOrigin)
+{
+    const HostCameraBuffer* pHost = dynamic_cast<const HostCameraBuffer*>(&buffer);
+    if (pHost == nullptr || !pHost->m_converted)
+    {
+        return false;
+    }
+    *pOrigin = pHost->m_origin;
+    return true;
+}
+
+INT32 CameraBufferFormatOf(UINT32 streamFormat)
+{
+    switch (streamFormat)
+    {
+    case ChiStreamFormatRaw16:
+        return 276;
+    case ChiStreamFormatRaw12:
+        return 274;
+    case ChiStreamFormatRaw10:
+        return 270;
+    case ChiStreamFormatYCbCr420_888:
+        return 266;
+    case ChiStreamFormatBlob:
+        return 1022;
+    default:
+        return 0;
+    }
+}
+
+VOID FailNextCamBufferAllocations(CamBufferFault fault, UINT32 count)
+{
+    std::lock_guard<std::mutex> lock(g_faultMutex);
+    g_fault      = fault;
+    g_faultCount = count;
+}
+
+UINT32 CamBufferAllocationCount()
+{
+    return g_allocations.load();
+}
+
+namespace detail
+{
+VOID ResetCameraBuffers()
+{
+    FailNextCamBufferAllocations(CamBufferFault::NoBuffer, 0);
+    g_allocations.store(0);
+}
+} // namespace detail
+
+} // namespace host
+
+namespace VxCamera
+{
+
+std::shared_ptr<ICameraBuffer> CameraBufferConvert::ConvertChiStreamBufferToCameraBuffer(
+    const ChiStreamBuffer& rStreamBuffer, VOID* pCpuAddress, UINT64 length, INT fd, buffer_handle_t* phGralloc,
+    CHIBUFFERHANDLE hBuffer, INT bufferType, const std::string& name)
+{
+    const ChiStream*              pStream     = rStreamBuffer.pStream;
+    host::CameraBufferDescription description;
+    description.width       = pStream == nullptr ? 0 : pStream->width;
+    description.height      = pStream == nullptr ? 0 : pStream->height;
+    description.stride      = description.width;
+    description.sliceHeight = description.height;
+    description.format      = pStream == nullptr ? 0 : host::CameraBufferFormatOf(pStream->format);
+    description.size        = length;
+    description.fd          = fd;
+    description.pAddress    = pCpuAddress;
+
+    std::shared_ptr<host::HostCameraBuffer> pBuffer = host::NewBuffer(description);
+    pBuffer->m_converted = true;
+    pBuffer->m_origin    = host::ConvertedBufferOrigin{pStream, hBuffer, phGralloc, bufferType, fd, name};
+    return pBuffer;
+}
+
+std::shared_ptr<ICameraBuffer> CameraBufferInterface::AllocCamBuffer(UINT32 width, UINT32 height, INT32 format,
+                                                                     UINT64 usage, const CHAR* /*pName*/)
+{
+    host::g_allocations.fetch_add(1);
+    host::CamBufferFault fault  = host::CamBufferFault::NoBuffer;
+    bool                 failed = host::ConsumeAllocationFault(&fault);
+    if (failed && fault == host::CamBufferFault::NoBuffer)
+    {
+        return nullptr;
+    }
+
+    host::CameraBufferDescription description;
+    description.width       = width;
+    description.height      = height;
+    description.stride      = width;
+    description.sliceHeight = height;
+    description.format      = format;
+    description.usage       = usage;
+    description.size        = static_cast<UINT64>(width) * height;
+    if (failed && fault == host::CamBufferFault::ShortBuffer && description.size > 0)
+    {
+        description.size -= 1;
+    }
+    if (failed && fault == host::CamBufferFault::NoAddress)
+    {
+        description.size = 0; // no memory behind it: the address stays null
+    }
+    return host::NewBuffer(description);
+}
+
+} // namespace VxCamera
