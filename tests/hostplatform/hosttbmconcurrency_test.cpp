@@ -132,7 +132,8 @@ TEST_F(HostTbmConcurrencyTest, ReadersFetchAndGiveBackWhileAProducerCompletesFra
         readers.emplace_back(
             [&, reader]
             {
-                for (UINT32 round = 0; producing.load(); ++round)
+                // The readers go on until one frame was read, even when the producer finishes first.
+                for (UINT32 round = 0; producing.load() || counters.fetched.load() == 0; ++round)
                 {
                     std::vector<UINT32> complete = pMeta->GetAllSequenceId(SearchOptionConsumer, 1);
                     if (complete.empty())
