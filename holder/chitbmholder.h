@@ -13,6 +13,7 @@
 #include "framework/vxcameraforward.h"
 #include "holderrecords.h"
 #include "ncs/chincs.h"
+#include "scoring/jitterdata.h"
 #include "select/zslselectrecords.h"
 
 namespace vx
@@ -298,8 +299,64 @@ public:
     VOID SetLastZSLFrameinTBM(UINT32 frameNumber);
 
     // ---- Best-shot scoring (scoring/bestshot*) ----
+    // (scoring/bestshot.cpp and its helpers bestshotorder, bestshotsensors, bestshotcandidates,
+    // bestshotlibrary, bestshotreport). No lock: the selection thread, never overlapping Destroy. Every TBM
+    // handle, CPU mapping and sample array taken is given back before the method returns, on every path.
+
+    /// Sorts `info.offsets`, drops those above 256, scores the candidates through the frame-selection
+    /// library (opened on first use, kept in m_pAlgoLib / m_algoHandle) and moves the best one first (or,
+    /// with select flags, to the first flagged position), then trims the list to orignalNumberOfZSLReqs
+    /// and reports the kept frames to VEDA. `pCaptureInfo` is read only (null reads as no select flags).
+    /// A failure before the answer leaves the offsets sorted and pruned only; offsets whose slot lies
+    /// outside `parameter`'s lists are not scored; only the first 16 positions are read as select flags.
+    VOID BestShot(FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter,
+                  const ChiVEVCaptureDataInfo* pCaptureInfo, UINT64 apkcaptime);
 
     // ---- AF status, fixed-rule offsets, jitter data (select/afstatus*, scoring/jitter*) ----
+    // (select/afstatus.cpp, select/zsloffsets.cpp, scoring/jitterdata.cpp, scoring/jitterinfo.cpp). No lock: the
+    // caller serialises these with selection and the hold functions on the holder. Frames are looked at
+    // (mode 0) and given back before the method returns, on every path; a fetch may wait up to 3000 ms for a
+    // frame still being produced. Sample arrays handed to the library are freed before the method returns.
+
+    /// 1 as soon as three frames of the consumer list above m_lastZSLFrameNumber report a focused AF state
+    /// (2 or 4), else 0. Frames whose state cannot be read are not counted.
+    INT GetAFStatus();
+
+    /// Reads the AF state of `sequenceId` from the metadata TBM and raises `counter` by one when it is
+    /// focused. 1 when the state was read, 0 when it was not (logged).
+    INT CalAFStatusFrameNum(INT32 sequenceId, UINT8& counter);
+
+    /// Fills m_zslFinalList with the dependencyCount oldest frames of the consumer list, continued into the
+    /// producer list (fewer when both lists are shorter), from a ZSLSelectRequest; holds nothing. 0, or -1
+    /// (nothing changed) without a request or capture info. Counts above MaxCaptureFrames are read as
+    /// MaxCaptureFrames (logged as an ERROR).
+    INT CalcZSLOffSets(VOID* pRequest);
+
+    /// Rates every sequence id of [firstSequenceId, lastSequenceId] for shake through the frame-selection
+    /// library into `result` (emptied first), keyed by the jitter score; equal scores keep the range order.
+    /// 0, or the first failing frame's CalcJitterData result (frames rated before it stay in `result`). A
+    /// missing TBM is not fetched from. A score that is not a number is filed under +infinity (logged).
+    INT GetFrameJitterData(INT firstSequenceId, INT lastSequenceId, UINT64 apkcaptime,
+                           std::multimap<FLOAT, FrameJitterData>& result);
+
+    /// Rates one looked-at frame (handles of the metadata and the main image TBM; either may be null) into
+    /// `out`. 0 on success; 1 without the TBMs or the image stream key, without a library instance or without
+    /// "FindsharpframeProcessSencond"; otherwise the library's non-zero answer (`out` is filled all the same).
+    INT CalcJitterData(UINT64 apkcaptime, FrameJitterData& out, VOID* pMetadataHandle, VOID* pImageHandle,
+                       INT frameNo, UINT32 exposureSelector);
+
+    /// The image record of a looked-at frame; left unchanged when the frame has no metadata. `frameNo` 0
+    /// takes the frame number from the first 32-bit word of the image handle (0 without one).
+    VOID GetImageInfo(VOID* pMetadataHandle, VOID* pImageHandle, ZSLImageInfo& info, UINT64 apkcaptime,
+                      INT frameNo, UINT32 exposureSelector);
+
+    /// The frame's gyro (OIS) samples over its exposure window and the sensor's vendor name (kept in
+    /// m_accInfo / m_oisInfo). `info.data` is a block from HeapMemory::Allocate that the caller frees with
+    /// HeapMemory::Free; no samples (count 0, null data) when they cannot be had. Unchanged without metadata.
+    VOID GetGyroInfo(ChiMetadata* pMetadata, ZSLGyroInfo& info);
+    VOID GetOisInfo(ChiMetadata* pMetadata, ZSLOisInfo& info);
+
+    CHAR m_oisInfo[30] = {}; ///< OIS vendor name of the jitter rating; sensorName points here
 
     // ---- Frames from held buffers for post-processing (frame/) ----
     // (holder/frame/holderframebuffers.cpp). m_mappedBufferList is touched only under m_pLock; the

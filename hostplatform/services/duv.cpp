@@ -1,16 +1,78 @@
-// The DUV service on the host: present, and accepts every publication without keeping it.
+// The DUV service on the host: a recorder that keeps every publication (key, byte count, bytes) in order.
 #include "duv/duv.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include "control/hostduv.h"
+
+namespace
+{
+std::mutex                        g_duvMutex;
+std::deque<host::DuvPublication>  g_publications; // guarded by g_duvMutex
+UINT64                            g_publicationCount = 0; // guarded by g_duvMutex
+std::atomic<bool>                 g_present{true};
+} // namespace
 
 namespace DUV
 {
-INT32 DUVService::PublishData(UINT32 /*key*/, const UINT16* /*pSize*/, const VOID* /*pData*/)
+INT32 DUVService::PublishData(UINT32 key, const UINT16* pSize, const VOID* pData)
 {
+    host::DuvPublication publication;
+    publication.key     = key;
+    publication.hasSize = pSize != nullptr;
+    publication.size    = (pSize != nullptr) ? *pSize : 0;
+    publication.hasData = pData != nullptr;
+    if (pData != nullptr)
+    {
+        const UINT8* pBytes = static_cast<const UINT8*>(pData);
+        publication.bytes.assign(pBytes, pBytes + publication.size);
+    }
+    std::lock_guard<std::mutex> lock(g_duvMutex);
+    if (g_publications.size() >= host::MaxKeptDuvPublications)
+    {
+        g_publications.pop_front();
+    }
+    g_publications.push_back(std::move(publication));
+    g_publicationCount++;
     return 0;
 }
 
 DUVService* GetDUVInstance()
 {
     static DUVService s_service;
-    return &s_service;
+    return g_present.load() ? &s_service : nullptr;
 }
 } // namespace DUV
+
+namespace host
+{
+std::vector<DuvPublication> DuvPublications()
+{
+    std::lock_guard<std::mutex> lock(g_duvMutex);
+    return std::vector<DuvPublication>(g_publications.begin(), g_publications.end());
+}
+
+UINT64 DuvPublicationCount()
+{
+    std::lock_guard<std::mutex> lock(g_duvMutex);
+    return g_publicationCount;
+}
+
+VOID SetDuvServicePresent(bool present)
+{
+    g_present.store(present);
+}
+
+namespace detail
+{
+void ResetDuv()
+{
+    std::lock_guard<std::mutex> lock(g_duvMutex);
+    g_publications.clear();
+    g_publicationCount = 0;
+    g_present.store(true);
+}
+} // namespace detail
+} // namespace host

@@ -73,6 +73,14 @@ static_assert(offsetof(FrameOisEntry, frameNumber) == 244, "FrameOisEntry::frame
 static_assert(sizeof(FrameOisData) == 1492, "FrameOisData layout");
 static_assert(offsetof(FrameOisData, frameCount) == 1488, "FrameOisData::frameCount offset");
 
+/// Keys of a selection's publications, sent in this order: one PublishKeySelectedFrame per selected
+/// frame (its uint32 sequence id), the gyro record, the OIS record, then PublishKeySelectionEnd with
+/// a byte count of 8 and no data.
+static const UINT32 PublishKeySelectionEnd  = 5;
+static const UINT32 PublishKeySelectedFrame = 8;
+static const UINT32 PublishKeyGyroData      = 12;
+static const UINT32 PublishKeyOisData       = 13;
+
 /// The service object. Thread safe on the device; callers do not rely on its result.
 class DUVService
 {

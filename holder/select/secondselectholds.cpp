@@ -1,0 +1,102 @@
+// ChiTBMHolder's range hold for a second selection: holding every id of a range, testing whether the
+// held set is still usable, releasing it, and the caller's second-select record.
+#define CHX_LOG_FILE "chiselectzslframes"
+
+#include "chitbmholder.h"
+#include "common/chxlog.h"
+#include "select/framepeek.h"
+
+namespace
+{
+const UINT8 kHdrExposureType = 4;
+
+CHITargetBufferManager* SubImageOrMain(const ChiTBMHolder& holder)
+{
+    return (holder.m_pSubImageTargetBufferManager != nullptr) ? holder.m_pSubImageTargetBufferManager
+                                                              : holder.m_pImageTargetBufferManager;
+}
+
+/// A missing TBM holds no id.
+bool IdExists(CHITargetBufferManager* pTBM, UINT32 sequenceId)
+{
+    return pTBM != nullptr && pTBM->CheckSequenceIdExists(sequenceId) != 0;
+}
+} // namespace
+
+VOID ChiTBMHolder::HoldSelectSeqIdBuffer(UINT8 captureExposureType, INT32 first, INT32 last)
+{
+    // A 64-bit counter: a range that ends at INT32_MAX must end, not wrap.
+    for (INT64 id = first; id <= last; id++)
+    {
+        UINT32                    sequenceId = static_cast<UINT32>(id);
+        CHITARGETBUFFERINFOHANDLE hImage     = HoldFrame(m_pImageTargetBufferManager, sequenceId);
+        m_zslHoldSelectBufferHandle.push_back(hImage);
+        CHX_LOG_INFO("m_zslHoldSelectBufferHandle hold frame HANDLE: %p", hImage);
+        if (captureExposureType == kHdrExposureType)
+        {
+            CHITARGETBUFFERINFOHANDLE hSubImage = HoldFrame(SubImageOrMain(*this), sequenceId);
+            m_zslHoldSelectBufferHandle.push_back(hSubImage);
+            CHX_LOG_INFO("m_zslHoldSelectBufferHandle hold frame HANDLE: %p", hSubImage);
+        }
+        CHITARGETBUFFERINFOHANDLE hMetadata = HoldFrame(m_pMetadataTargetBufferManager, sequenceId);
+        m_zslHoldSelectMetaBufferHandle.push_back(hMetadata);
+        CHX_LOG_INFO("m_zslHoldSelectMetaBufferHandle hold frameMetadata HANDLE: %p", hMetadata);
+    }
+}
+
+VOID ChiTBMHolder::ReleaseSelectSeqIdBuffer()
+{
+    for (CHITARGETBUFFERINFOHANDLE hImage : m_zslHoldSelectBufferHandle)
+    {
+        CHX_LOG_INFO("release frame HANDLE: %p", hImage);
+        ReleaseTargetBuffer(hImage);
+    }
+    m_zslHoldSelectBufferHandle.clear();
+    for (CHITARGETBUFFERINFOHANDLE hMetadata : m_zslHoldSelectMetaBufferHandle)
+    {
+        CHX_LOG_INFO("release frameMetadata HANDLE: %p", hMetadata);
+        ReleaseMetadataTargetBuffer(hMetadata);
+    }
+    m_zslHoldSelectMetaBufferHandle.clear();
+}
+
+INT ChiTBMHolder::CheckHoldSeqIdExists(INT32 first, INT32 last, UINT8 captureExposureType)
+{
+    for (INT64 id = first; id <= last; id++)
+    {
+        UINT32 sequenceId = static_cast<UINT32>(id);
+        bool   present    = IdExists(m_pImageTargetBufferManager, sequenceId) &&
+                       (captureExposureType != kHdrExposureType || IdExists(m_pSubImageTargetBufferManager, sequenceId)) &&
+                       IdExists(m_pMetadataTargetBufferManager, sequenceId);
+        if (!present)
+        {
+            ReleaseSelectSeqIdBuffer();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+INT ChiTBMHolder::IsHoldBuffersForSecondSelect(const UINT8& required)
+{
+    if (m_zslHoldSelectBufferHandle.empty() || required > m_zslHoldSelectBufferHandle.size())
+    {
+        ReleaseSelectSeqIdBuffer();
+        return 0;
+    }
+    return 1;
+}
+
+VOID ChiTBMHolder::SetInfoForSecondSelectFrame(INT32 startOffset, INT32 endOffset, INT32 anchorOffset,
+                                               UINT32 frameNumber)
+{
+    m_infoForSecondSelect.startOffset  = startOffset;
+    m_infoForSecondSelect.endOffset    = endOffset;
+    m_infoForSecondSelect.anchorOffset = anchorOffset;
+    m_infoForSecondSelect.frameNumber  = frameNumber;
+}
+
+VOID ChiTBMHolder::GetInfoForSecondSelectFrame(InfoForSecondSelectFrame& info)
+{
+    info = m_infoForSecondSelect;
+}

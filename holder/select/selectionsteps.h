@@ -1,0 +1,17 @@
+// The steps of SelectZSLFrames that are not holder methods of their own: the AE-gated walk and the
+// publication of the result.
+#pragma once
+
+#include "chitbmholder.h"
+#include "select/zslselectrecords.h"
+
+/// The walk over the newest consumer frames for a capture that mixes ZSL and fresh frames: takes the
+/// newest frames above m_lastZSLFrameNumber whose AEStateForZSL is settled (the check ends at the first
+/// frame taken or dropped), ending at an unsettled third-newest frame. Gathers per-frame data, without
+/// faces. Selection thread.
+VOID RunAeGatedWalk(ChiTBMHolder& holder, FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter);
+
+/// Writes the ordered offsets into the holder (m_zslFinalList, the motion records), the request's outputs
+/// and the DUV service. False, with nothing written to the request, when no offset names a frame.
+bool PublishSelection(ChiTBMHolder& holder, const FrameSelectRequestInfo& info,
+                      FrameSelectFrameParameter& parameter, ZSLSelectRequest& request);

@@ -1,0 +1,220 @@
+// ChiTBMHolder::SelectZSLFrames: the selection driver, from the capture description to the held frames,
+// and the consumer/producer strategy it runs for ZSL-only captures.
+#define CHX_LOG_FILE "chiselectzslframes"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "chi/extensionmodule.h"
+#include "common/chxlog.h"
+#include "duv/duv.h"
+#include "select/selectionsteps.h"
+#include "veda/vedaplatform.h"
+
+namespace
+{
+/// Frames the consumer walk may leave missing for the producer walk to find.
+const size_t kMostMissingAfterConsumer = 2;
+
+/// Candidates gathered when one ZSL frame goes with fresh frames: best-shot ordering picks among them.
+const UINT32 kCandidatesForOneZslFrame = 3;
+
+/// Longest list the 8-bit counts of the selection records can describe.
+const size_t kMostListedFrames = 255;
+
+const CHAR kNoZslModeName[] = "hdrNormalmode";
+
+#define SELECT_VEDA_RECORD(fmt, ...)                                                                                   \
+    Vev::Adapter::VEDA::VEDAPlatformImpl::GetInstance()->AddDataInfo("VEDA_DATA", CHX_LOG_FILE, "SelectZSLFrames",     \
+                                                                     __LINE__, fmt, ##__VA_ARGS__)
+
+/// The no-selection exit. The listed image handles stay listed (nothing else could give them back):
+/// ReleaseSelectedZslFrame releases them with those of the next selection.
+INT NoSelection(ChiTBMHolder& holder, ZSLSelectRequest& request)
+{
+    request.selectedSensorTimestamp = 0;
+    request.selectedFrameNumber     = -1;
+    holder.m_infoForSecondSelect    = InfoForSecondSelectFrame{};
+    holder.m_zslFinalList.clear();
+    return 1;
+}
+
+/// The mode name as a bounded text: a record whose 64 bytes hold no NUL is not read beyond them.
+bool IsNoZslMode(const ChiVEVCaptureDataInfo& capture)
+{
+    const size_t kNameBytes = sizeof(capture.captureModeName);
+    return strnlen(capture.captureModeName, kNameBytes) < kNameBytes &&
+           std::strcmp(capture.captureModeName, kNoZslModeName) == 0;
+}
+
+bool NeedsNoZslFrame(const FrameSelectRequestInfo& info, const ChiVEVCaptureDataInfo& capture)
+{
+    return (info.numZSLRequests == 0 && info.numNonZSLRequests != 0) ||
+           (info.numZSLRequests == 1 && info.numNonZSLRequests == 0) || IsNoZslMode(capture);
+}
+
+/// One sequence-id list of the image TBM, each entry logged. A list longer than the 8-bit counts can
+/// describe keeps its newest entries (the consumer list's end) or its first ones (the producer list's).
+std::vector<UINT32> ReadSequenceIds(ChiTBMHolder& holder, SearchOption option)
+{
+    bool                consumer = option == SearchOptionConsumer;
+    std::vector<UINT32> list     = holder.GetAllSequenceId(option);
+    for (UINT32 sequenceId : list)
+    {
+        if (consumer)
+        {
+            CHX_LOG_INFO("Current Consumer list %d", static_cast<INT32>(sequenceId));
+        }
+        else
+        {
+            CHX_LOG_INFO("Current Producer list %d", static_cast<INT32>(sequenceId));
+        }
+    }
+    if (list.size() > kMostListedFrames)
+    {
+        CHX_LOG_ERROR("%s list of %zu frames, only the %s %zu are looked at", consumer ? "consumer" : "producer",
+                      list.size(), consumer ? "newest" : "first", kMostListedFrames);
+        if (consumer)
+        {
+            list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(kMostListedFrames));
+        }
+        else
+        {
+            list.resize(kMostListedFrames);
+        }
+    }
+    return list;
+}
+
+/// SelectFromConsumer when the consumer list holds enough frames, then SelectFromProducer for frames still
+/// missing. False when the selection must end without frames (nothing taken, or more than two missing).
+bool RunConsumerProducerSelection(ChiTBMHolder& holder, FrameSelectRequestInfo& info,
+                                  FrameSelectFrameParameter& parameter, UINT64 lastShutter, UINT64 startTime,
+                                  UINT64 endTime)
+{
+    if (ListCount(info.consumerList) >= info.numZSLRequests)
+    {
+        holder.SelectFromConsumer(info, parameter, lastShutter, startTime, endTime);
+    }
+    if (info.offsets.empty() || info.offsets.size() + kMostMissingAfterConsumer < info.orignalNumberOfZSLReqs)
+    {
+        return false;
+    }
+    if (info.numZSLRequests != 0)
+    {
+        holder.SelectFromProducer(info, parameter);
+    }
+    return true;
+}
+
+/// Best-shot order when the platform asks for it, plain order (oldest first) otherwise.
+VOID OrderOffsets(ChiTBMHolder& holder, FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter,
+                  const ChiVEVCaptureDataInfo& capture, UINT64 apkcaptime)
+{
+    if (!info.offsets.empty() && ExtensionModule::GetInstance()->EnableMFNRAnchorSelectionAlgorithmType() == 0)
+    {
+        holder.BestShot(info, parameter, &capture, apkcaptime);
+        return;
+    }
+    if (info.offsets.size() > info.orignalNumberOfZSLReqs)
+    {
+        info.offsets.resize(info.orignalNumberOfZSLReqs);
+    }
+    std::sort(info.offsets.begin(), info.offsets.end());
+}
+} // namespace
+
+INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
+{
+    m_pFrameGyroData = std::make_shared<DUV::FrameGyroData>();
+    m_pFrameOisData  = std::make_shared<DUV::FrameOisData>();
+    CHX_LOG_INFO("SelectZSLFrames enter");
+    if (pRequest == nullptr)
+    {
+        CHX_LOG_ERROR("no request, nothing selected");
+        return 1;
+    }
+    ZSLSelectRequest&      request = *static_cast<ZSLSelectRequest*>(pRequest);
+    FrameSelectRequestInfo info;
+    ParseSnapshotInfo(request.vevCaptureInfo, info.numZSLRequests, info.numNonZSLRequests);
+    if (request.vevCaptureInfo == nullptr)
+    {
+        CHX_LOG_ERROR("vevCaptureInfo %p, nothing selected", static_cast<const VOID*>(request.vevCaptureInfo));
+        return NoSelection(*this, request);
+    }
+    const ChiVEVCaptureDataInfo& capture = *request.vevCaptureInfo;
+    info.orignalNumberOfZSLReqs          = info.numZSLRequests;
+
+    CHX_LOG_CONFIG("numZSLRequests %d, numNonZSLRequests %d, forceZslReqByAlgo %d, targrtSelectListType %d",
+                   static_cast<INT32>(info.numZSLRequests), static_cast<INT32>(info.numNonZSLRequests),
+                   capture.forceZslReqByAlgo, static_cast<INT32>(m_isSHDRMode));
+    SELECT_VEDA_RECORD("numZSLRequests %d, numNonZSLRequests %d, forceZslReqByAlgo %d",
+                       static_cast<INT32>(info.numZSLRequests), static_cast<INT32>(info.numNonZSLRequests),
+                       capture.forceZslReqByAlgo);
+    if (NeedsNoZslFrame(info, capture))
+    {
+        CHX_LOG_INFO("HdrCapture %.64s no need to select frame from zslqueue", capture.captureModeName);
+        return NoSelection(*this, request);
+    }
+    if (info.numZSLRequests == 1 && info.numNonZSLRequests != 0)
+    {
+        info.numZSLRequests = kCandidatesForOneZslFrame;
+    }
+
+    info.consumerList   = ReadSequenceIds(*this, SearchOptionConsumer);
+    info.producerList   = ReadSequenceIds(*this, SearchOptionProducer);
+    UINT8 consumerCount = ListCount(info.consumerList);
+    UINT8 producerCount = ListCount(info.producerList);
+    if (consumerCount == 0 && producerCount == 0)
+    {
+        CHX_LOG_ERROR("invalid zsl list!");
+        return NoSelection(*this, request);
+    }
+
+    UINT64 lastShutter = GetLastShutterTs(info.consumerList);
+    UINT64 startTime   = (request.endTime != 0) ? request.startTime : 0;
+    UINT64 endTime     = (request.endTime != 0) ? request.endTime : lastShutter;
+    CHX_LOG_CONFIG("consumerlistsize %d, producerListSize %d, apkcaptime %ld, lastshutter %ld",
+                   static_cast<INT32>(consumerCount), static_cast<INT32>(producerCount),
+                   static_cast<INT64>(request.apkcaptime), static_cast<INT64>(lastShutter));
+    SELECT_VEDA_RECORD("consumerlistsize %d, producerListSize %d, apkcaptime %ld, lastshutter %ld",
+                       static_cast<INT32>(consumerCount), static_cast<INT32>(producerCount),
+                       static_cast<INT64>(request.apkcaptime), static_cast<INT64>(lastShutter));
+
+    size_t                    slotCount = static_cast<size_t>(consumerCount) + producerCount;
+    FrameSelectFrameParameter parameter(slotCount);
+    if (parameter.SlotCount() != slotCount)
+    {
+        CHX_LOG_ERROR("no memory for %zu frame slots, nothing selected", slotCount);
+        return NoSelection(*this, request);
+    }
+    CHX_LOG_INFO("in SelectZSLFrames, numNonZSLRequests is %d, forceZslReqByAlgo is %d",
+                 static_cast<INT32>(info.numNonZSLRequests), capture.forceZslReqByAlgo);
+
+    if (info.numNonZSLRequests != 0 && capture.forceZslReqByAlgo == 0)
+    {
+        RunAeGatedWalk(*this, info, parameter);
+    }
+    else if (!RunConsumerProducerSelection(*this, info, parameter, lastShutter, startTime, endTime))
+    {
+        return NoSelection(*this, request);
+    }
+    if (info.offsets.size() < info.orignalNumberOfZSLReqs)
+    {
+        return NoSelection(*this, request);
+    }
+
+    OrderOffsets(*this, info, parameter, capture, request.apkcaptime);
+    if (info.orignalNumberOfZSLReqs == 1 && info.numNonZSLRequests != 0 && info.offsets.size() > 1)
+    {
+        info.offsets.resize(1);
+    }
+    if (!PublishSelection(*this, info, parameter, request))
+    {
+        return NoSelection(*this, request);
+    }
+    HoldSelectedZslFrame(capture.captureExposureType);
+    HoldSelectedZslFrameMetadata();
+    return 0;
+}

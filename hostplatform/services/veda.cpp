@@ -1,0 +1,109 @@
+// The VEDA debug-data service on the host: keeps every record, formatted, for tests to read.
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "control/hostveda.h"
+#include "veda/vedaplatform.h"
+
+namespace
+{
+std::mutex                    g_vedaMutex;
+std::vector<host::VedaRecord> g_records; // guarded by g_vedaMutex
+
+std::string TextOrEmpty(const char* pText)
+{
+    return (pText != nullptr) ? std::string(pText) : std::string();
+}
+
+/// The whole formatted text, however long: a record is evidence, so it is never cut.
+__attribute__((format(printf, 1, 0))) std::string Format(const char* pFormat, va_list args)
+{
+    if (pFormat == nullptr)
+    {
+        return std::string();
+    }
+    va_list sizing;
+    va_copy(sizing, args);
+    int length = vsnprintf(nullptr, 0, pFormat, sizing);
+    va_end(sizing);
+    if (length <= 0)
+    {
+        return std::string();
+    }
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    vsnprintf(text.data(), text.size(), pFormat, args);
+    return std::string(text.data(), static_cast<size_t>(length));
+}
+} // namespace
+
+namespace Vev
+{
+namespace Adapter
+{
+namespace VEDA
+{
+VEDAPlatformImpl* VEDAPlatformImpl::GetInstance()
+{
+    static VEDAPlatformImpl s_service;
+    return &s_service;
+}
+
+void VEDAPlatformImpl::AddDataInfo(const char* pTag, const char* pSourceFile, const char* pFunction, int line,
+                                   const char* pFormat, ...)
+{
+    host::VedaRecord record;
+    record.tag        = TextOrEmpty(pTag);
+    record.sourceFile = TextOrEmpty(pSourceFile);
+    record.function   = TextOrEmpty(pFunction);
+    record.line       = line;
+    va_list args;
+    va_start(args, pFormat);
+    record.text = Format(pFormat, args);
+    va_end(args);
+
+    std::lock_guard<std::mutex> lock(g_vedaMutex);
+    g_records.push_back(std::move(record));
+}
+} // namespace VEDA
+} // namespace Adapter
+} // namespace Vev
+
+namespace host
+{
+std::vector<VedaRecord> VedaRecords()
+{
+    std::lock_guard<std::mutex> lock(g_vedaMutex);
+    return g_records;
+}
+
+std::vector<VedaRecord> VedaRecordsContaining(const std::string& text)
+{
+    std::vector<VedaRecord>     found;
+    std::lock_guard<std::mutex> lock(g_vedaMutex);
+    for (const VedaRecord& record : g_records)
+    {
+        if (record.text.find(text) != std::string::npos)
+        {
+            found.push_back(record);
+        }
+    }
+    return found;
+}
+
+void ClearVedaRecords()
+{
+    std::lock_guard<std::mutex> lock(g_vedaMutex);
+    g_records.clear();
+}
+
+namespace detail
+{
+void ResetVeda()
+{
+    ClearVedaRecords();
+}
+} // namespace detail
+} // namespace host

@@ -1,0 +1,242 @@
+// Helpers of the best-shot scoring tests.
+#include "bestshotfixture.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "algo/zslframeselect.h"
+#include "hostplatform/control/hostclock.h"
+#include "hostplatform/control/hostheap.h"
+#include "scoring/bestshotsensors.h"
+
+namespace test
+{
+
+namespace
+{
+template <typename Function> Function Resolve(void* pHandle, const char* pName)
+{
+    return (pHandle == nullptr) ? nullptr : reinterpret_cast<Function>(dlsym(pHandle, pName));
+}
+} // namespace
+
+ScriptedFramesel::ScriptedFramesel(const std::string& hostPath) : m_pHandle(dlopen(hostPath.c_str(), RTLD_NOW))
+{
+    m_reset           = Resolve<ScriptedFramesel_ResetFunc>(m_pHandle, "ScriptedFramesel_Reset");
+    m_setAnswers      = Resolve<ScriptedFramesel_SetAnswersFunc>(m_pHandle, "ScriptedFramesel_SetAnswers");
+    m_failInits       = Resolve<ScriptedFramesel_FailInitsFunc>(m_pHandle, "ScriptedFramesel_FailInits");
+    m_callCount       = Resolve<ScriptedFramesel_CallCountFunc>(m_pHandle, "ScriptedFramesel_CallCount");
+    m_initCallCount   = Resolve<ScriptedFramesel_InitCallCountFunc>(m_pHandle, "ScriptedFramesel_InitCallCount");
+    m_deinitCallCount = Resolve<ScriptedFramesel_DeinitCallCountFunc>(m_pHandle, "ScriptedFramesel_DeinitCallCount");
+    m_liveInstances   = Resolve<ScriptedFramesel_LiveInstancesFunc>(m_pHandle, "ScriptedFramesel_LiveInstances");
+    m_getCall         = Resolve<ScriptedFramesel_GetCallFunc>(m_pHandle, "ScriptedFramesel_GetCall");
+    m_recordedCalls   = Resolve<ScriptedFramesel_RecordedCallsFunc>(m_pHandle, "ScriptedFramesel_RecordedCalls");
+}
+
+ScriptedFramesel::~ScriptedFramesel()
+{
+    if (m_pHandle != nullptr)
+    {
+        dlclose(m_pHandle);
+    }
+}
+
+bool ScriptedFramesel::Complete() const
+{
+    return m_reset && m_setAnswers && m_failInits && m_callCount && m_initCallCount && m_deinitCallCount &&
+           m_liveInstances && m_getCall && m_recordedCalls;
+}
+
+void ScriptedFramesel::SetAnswers(const std::vector<int>& answers) const
+{
+    m_setAnswers(answers.data(), static_cast<int>(answers.size()));
+}
+
+std::vector<std::shared_ptr<ScriptedFrameselCall>> ScriptedFramesel::Calls() const
+{
+    std::vector<std::shared_ptr<ScriptedFrameselCall>> calls;
+    int                                                count = m_recordedCalls();
+    for (int i = 0; i < count; i++)
+    {
+        std::shared_ptr<ScriptedFrameselCall> pCall(new ScriptedFrameselCall());
+        std::memset(pCall.get(), 0, sizeof(*pCall));
+        if (m_getCall(i, pCall.get()) != 0)
+        {
+            calls.push_back(pCall);
+        }
+    }
+    return calls;
+}
+
+std::vector<INT32> ScriptedFramesel::ScoredOffsets() const
+{
+    std::vector<INT32> offsets;
+    for (const std::shared_ptr<ScriptedFrameselCall>& pCall : Calls())
+    {
+        offsets.push_back(pCall->image.frameNo);
+    }
+    return offsets;
+}
+
+void BestShotTest::SetUp()
+{
+    HolderTest::SetUp();
+    host::detail::ResetVeda();
+    host::detail::ResetHeap();
+    host::SetBootAndRealTime(kBootNs, kRealNs);
+    m_tree.WriteFile(GyroSensorNamePath, kGyroName);
+    m_tree.WriteFile(OisMainSensorNamePath, kOisMainName);
+    m_tree.WriteFile(OisTeleSensorNamePath, kOisTeleName);
+}
+
+void BestShotTest::TearDown()
+{
+    if (m_pHolder != nullptr)
+    {
+        Manager()->Unregister(m_pHolder);
+        m_pHolder = nullptr;
+    }
+    // Releases the per-frame lists before the ledgers are read, as the driver's stack would.
+    m_parameter = FrameSelectFrameParameter();
+    HolderTest::TearDown();
+    if (m_pLibrary != nullptr)
+    {
+        EXPECT_EQ(m_pLibrary->LiveInstances(), 0) << "the holder's destruction must end its library instance";
+    }
+    m_pLibrary.reset();
+    host::detail::ResetVeda();
+    host::detail::ResetHeap();
+    host::UseSystemClocks();
+}
+
+void BestShotTest::InstallScripted(const std::string& hostLibrary)
+{
+    m_tree.InstallLibrary(hostLibrary, ZSLFrameSelectLibraryPath);
+    m_pLibrary.reset(new ScriptedFramesel(m_tree.HostPath(ZSLFrameSelectLibraryPath)));
+    ASSERT_TRUE(m_pLibrary->Complete()) << hostLibrary;
+    m_pLibrary->Reset();
+}
+
+ChiTBMHolder* BestShotTest::Holder(UINT32 cameraId, UINT32 format)
+{
+    if (m_pHolder == nullptr)
+    {
+        CameraOptions options;
+        options.capacity                     = 64;
+        options.format                       = format;
+        m_pCamera                            = &AnnounceCamera(cameraId, options);
+        m_pCamera->pImageStream->rawBitDepth = (format == ChiStreamFormatRaw12)   ? 12
+                                               : (format == ChiStreamFormatRaw16) ? 16
+                                                                                  : 10;
+        m_pHolder                            = Manager()->Register(static_cast<INT>(cameraId));
+        EXPECT_NE(m_pHolder, nullptr);
+    }
+    return m_pHolder;
+}
+
+void BestShotTest::MakeSelection(const SelectionSetup& setup)
+{
+    Holder();
+    while (m_consumerIds.size() < setup.consumerFrames)
+    {
+        m_consumerIds.push_back(AddFrame(*m_pCamera, 1000000ull * (m_consumerIds.size() + 1)));
+    }
+    m_info                        = FrameSelectRequestInfo();
+    m_info.numZSLRequests         = setup.requested;
+    m_info.numNonZSLRequests      = setup.numNonZSLRequests;
+    m_info.orignalNumberOfZSLReqs = setup.requested;
+    m_info.consumerList.assign(m_consumerIds.begin(), m_consumerIds.begin() + setup.consumerFrames);
+    for (UINT32 i = 0; i < setup.producerFrames; i++)
+    {
+        m_info.producerList.push_back(1000 + i);
+    }
+    m_info.offsets = setup.offsets;
+
+    m_capture                 = ChiVEVCaptureDataInfo();
+    m_capture.selectFlagCount = setup.selectFlagCount;
+    for (size_t i = 0; i < setup.selectFlags.size() && i < MaxSelectFlags; i++)
+    {
+        m_capture.selectFlags[i] = setup.selectFlags[i];
+    }
+
+    m_parameter = FrameSelectFrameParameter(ListCount(m_info.consumerList) + ListCount(m_info.producerList));
+    for (INT32 slot = 0; slot < static_cast<INT32>(m_parameter.SlotCount()); slot++)
+    {
+        m_parameter.focusValue[slot]         = SlotValues::Focus(slot);
+        m_parameter.sensorTimestamp[slot]    = SlotValues::SensorTimestamp(slot);
+        m_parameter.exposureTime[slot]       = SlotValues::Exposure(slot);
+        m_parameter.rollingShutterSkew[slot] = SlotValues::Skew(slot);
+        m_parameter.frameTimeStamp[slot]     = SlotValues::FrameStamp(slot);
+        m_parameter.orientation[slot]        = 90 + slot;
+        m_parameter.bayerPattern[slot]       = slot % 4;
+        gyrodata_s& gyro                     = m_parameter.gyroData[slot];
+        gyro.count                           = SlotValues::GyroCount(slot);
+        for (INT32 j = 0; j < gyro.count; j++)
+        {
+            gyro.x[j]         = SlotValues::Axis(slot, j, 0);
+            gyro.y[j]         = SlotValues::Axis(slot, j, 1);
+            gyro.z[j]         = SlotValues::Axis(slot, j, 2);
+            gyro.timestamp[j] = SlotValues::SampleTime(slot, j);
+        }
+        oisdata_s& ois = m_parameter.oisData[slot];
+        ois.count      = SlotValues::OisCount(slot);
+        for (INT32 j = 0; j < ois.count; j++)
+        {
+            ois.x[j]         = SlotValues::Axis(slot, j, 0) / 2;
+            ois.y[j]         = SlotValues::Axis(slot, j, 1) / 2;
+            ois.z[j]         = SlotValues::Axis(slot, j, 2) / 2;
+            ois.w[j]         = SlotValues::Axis(slot, j, 3) / 2;
+            ois.timestamp[j] = SlotValues::SampleTime(slot, j);
+        }
+    }
+}
+
+void BestShotTest::SetFaces(INT32 slot, UINT32 count)
+{
+    fDResultForPortraitInfoN& portrait = m_parameter.faceInfo[slot];
+    for (UINT32 i = 0; i < count && i < MaxFrameFaces; i++)
+    {
+        INT32 base = slot * 100 + static_cast<INT32>(i) * 10;
+        SetPortraitFace(portrait, i, FaceRectInfo{base, base + 1, base + 2, base + 3});
+        m_parameter.faceRolls[slot].roll[i]     = base + 4;
+        m_parameter.eulerAngles[slot].angles[i] = EulerAnglesInfo{base + 5, base + 6, base + 7};
+    }
+    SetPortraitFaceCount(portrait, count);
+    m_parameter.faceRolls[slot].count   = count;
+    m_parameter.eulerAngles[slot].count = count;
+}
+
+UINT32 BestShotTest::SequenceIdOf(INT32 offset) const
+{
+    return m_info.consumerList[static_cast<size_t>(SlotOf(offset))];
+}
+
+void BestShotTest::Run()
+{
+    Holder()->BestShot(m_info, m_parameter, &m_capture, kApkCaptime);
+}
+
+INT32 BestShotTest::SlotOf(INT32 offset) const
+{
+    return FrameSlot(ListCount(m_info.consumerList), offset);
+}
+
+UINT64 BestShotTest::WallClockOf(INT32 slot)
+{
+    return SlotValues::SensorTimestamp(slot) + static_cast<UINT64>(kRealNs - kBootNs);
+}
+
+bool BestShotTest::Logged(const std::string& levelTag, const std::string& text)
+{
+    for (const host::LogLine& line : host::LogsContaining(text))
+    {
+        if (line.levelTag == levelTag)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace test

@@ -1,0 +1,159 @@
+// Helpers of the jitter-rating tests.
+#include "jitterfixture.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "algo/zslframeselect.h"
+#include "hostplatform/control/hostmetadata.h"
+#include "hostplatform/control/logcapture.h"
+
+namespace test
+{
+
+namespace
+{
+template <typename Function> Function Resolve(void* pHandle, const char* pName)
+{
+    return (pHandle == nullptr) ? nullptr : reinterpret_cast<Function>(dlsym(pHandle, pName));
+}
+} // namespace
+
+ScriptedJitterLibrary::ScriptedJitterLibrary(const std::string& hostPath) : m_pHandle(dlopen(hostPath.c_str(), RTLD_NOW))
+{
+    m_reset            = Resolve<ScriptedFramesel_ResetFunc>(m_pHandle, "ScriptedFramesel_Reset");
+    m_setJitterAnswers = Resolve<ScriptedFramesel_SetJitterAnswersFunc>(m_pHandle, "ScriptedFramesel_SetJitterAnswers");
+    m_failInits        = Resolve<ScriptedFramesel_FailInitsFunc>(m_pHandle, "ScriptedFramesel_FailInits");
+    m_jitterCallCount  = Resolve<ScriptedFramesel_JitterCallCountFunc>(m_pHandle, "ScriptedFramesel_JitterCallCount");
+    m_liveInstances    = Resolve<ScriptedFramesel_LiveInstancesFunc>(m_pHandle, "ScriptedFramesel_LiveInstances");
+    m_getCall          = Resolve<ScriptedFramesel_GetCallFunc>(m_pHandle, "ScriptedFramesel_GetCall");
+    m_recordedCalls    = Resolve<ScriptedFramesel_RecordedCallsFunc>(m_pHandle, "ScriptedFramesel_RecordedCalls");
+    if (Complete())
+    {
+        m_reset();
+    }
+}
+
+ScriptedJitterLibrary::~ScriptedJitterLibrary()
+{
+    if (m_pHandle != nullptr)
+    {
+        dlclose(m_pHandle);
+    }
+}
+
+bool ScriptedJitterLibrary::Complete() const
+{
+    return m_reset && m_setJitterAnswers && m_failInits && m_jitterCallCount && m_liveInstances && m_getCall &&
+           m_recordedCalls;
+}
+
+void ScriptedJitterLibrary::SetJitterAnswers(const std::vector<ZSLJitterResult>& results,
+                                             const std::vector<int>&             returns) const
+{
+    int count = static_cast<int>(results.empty() ? returns.size() : results.size());
+    m_setJitterAnswers(results.empty() ? nullptr : results.data(), returns.empty() ? nullptr : returns.data(), count);
+}
+
+std::vector<std::shared_ptr<ScriptedFrameselCall>> ScriptedJitterLibrary::Calls() const
+{
+    std::vector<std::shared_ptr<ScriptedFrameselCall>> calls;
+    int                                                count = m_recordedCalls();
+    for (int i = 0; i < count; i++)
+    {
+        std::shared_ptr<ScriptedFrameselCall> pCall(new ScriptedFrameselCall());
+        if (m_getCall(i, pCall.get()) != 0)
+        {
+            calls.push_back(pCall);
+        }
+    }
+    return calls;
+}
+
+void JitterTest::SetUp()
+{
+    PerFrameTest::SetUp();
+    m_tree.WriteFile("sys/devices/platform/orvek_sensor/acc_info", kGyroName);
+    m_tree.WriteFile("sys/devices/platform/soc/ois-main/ois/ois_vendor", kOisMainName);
+    m_tree.WriteFile("sys/devices/platform/soc/ois-tele/ois/ois_vendor", kOisTeleName);
+}
+
+void JitterTest::TearDown()
+{
+    // The holder's Destroy frees the library instance; the controls must outlive it to count that.
+    PerFrameTest::TearDown();
+    if (m_pLibrary != nullptr)
+    {
+        EXPECT_EQ(m_pLibrary->LiveInstances(), 0) << "the holder left a library instance behind";
+    }
+    m_pLibrary.reset();
+}
+
+void JitterTest::InstallScripted(const std::string& hostLibrary)
+{
+    m_tree.InstallLibrary(hostLibrary, ZSLFrameSelectLibraryPath);
+    m_pLibrary.reset(new ScriptedJitterLibrary(m_tree.HostPath(ZSLFrameSelectLibraryPath)));
+    ASSERT_TRUE(m_pLibrary->Complete()) << hostLibrary;
+}
+
+UINT32 JitterTest::AddRatedFrame()
+{
+    UINT32       seqId     = AddFrame();
+    ChiMetadata* pMetadata = MetadataTbm()->MetadataOf(seqId);
+    EXPECT_NE(pMetadata, nullptr);
+    if (pMetadata == nullptr)
+    {
+        return seqId;
+    }
+    UINT64 qtimerNs = RatedFrameValues::QtimerNs(seqId);
+    EXPECT_EQ(host::SetTagValue(*pMetadata, host::FindVendorTag(host::QtimerSection, "timestamp"), qtimerNs),
+              CDKResultSuccess);
+    EXPECT_EQ(host::SetTagValue(*pMetadata, ChiTagSensorExposureTime, RatedFrameValues::ExposureNs(seqId)),
+              CDKResultSuccess);
+    EXPECT_EQ(host::SetTagValue(*pMetadata, ChiTagSensorRollingShutterSkew, RatedFrameValues::SkewNs(seqId)),
+              CDKResultSuccess);
+    EXPECT_EQ(host::SetTagValue(*pMetadata, ChiTagSensorTimestamp, RatedFrameValues::SensorTimestampNs(seqId)),
+              CDKResultSuccess);
+    SetNamedTag(*pMetadata, host::FocusValueSection, "FocusValue", RatedFrameValues::Focus(seqId));
+    return seqId;
+}
+
+ZSLJitterResult JitterTest::ResultWithScore(FLOAT score, INT32 marker)
+{
+    ZSLJitterResult result = {};
+    result.rawBlurMrad     = static_cast<FLOAT>(marker) + 0.25f;
+    result.maxRowBlurMrad  = static_cast<FLOAT>(marker) + 0.5f;
+    result.peakRate        = static_cast<FLOAT>(marker) + 0.75f;
+    result.meanRate        = static_cast<FLOAT>(marker);
+    result.gyroSamples     = marker;
+    result.oisSamples      = marker + 1;
+    result.windowUs        = marker + 2;
+    result.jitterScore     = score;
+    return result;
+}
+
+RatedOrder JitterTest::OrderOf(const std::multimap<FLOAT, FrameJitterData>& result)
+{
+    RatedOrder order;
+    for (const auto& entry : result)
+    {
+        order.frameNos.push_back(entry.second.frameNo);
+        order.scores.push_back(entry.first);
+    }
+    return order;
+}
+
+bool JitterTest::LoggedExactly(const std::string& message, const std::string& levelTag)
+{
+    for (const host::LogLine& line : host::CapturedLogs())
+    {
+        if (line.message == message && line.levelTag == levelTag)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace test
