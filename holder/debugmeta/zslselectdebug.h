@@ -30,8 +30,8 @@ public:
     /// What one camera collected for its current snapshot.
     struct DataSet
     {
-        std::vector<IgnoredOffset> mIgnoredOffsets; ///< in registration order
-        std::vector<INT32>         mOffsets;        ///< the selected frames, as last set
+        std::vector<IgnoredOffset> mIgnoredOffsets;  ///< in registration order
+        std::vector<INT32>         mOffsets;         ///< the selected frames, as last set
         UINT8                      mPhyCameraId = 0; ///< the camera index, written by every Process
     };
 
@@ -52,8 +52,7 @@ public:
     /// Result processing of output frame `sequence` of a snapshot: logs the request's application frame
     /// number (0xFFFFFFFF without a use-case request) and, when `sequence` is the last selected offset,
     /// publishes the data set into `pMetadata` and clears it. A sequence past the last offset changes nothing.
-    VOID Process(ChiFeature2RequestObject* pRequestObject, ChiMetadata* pMetadata, UINT32 cameraIndex,
-                 UINT8 sequence);
+    VOID Process(ChiFeature2RequestObject* pRequestObject, ChiMetadata* pMetadata, UINT32 cameraIndex, UINT8 sequence);
 
     /// Writes the first ten offsets and ignored frames of `dataSet` as the "ZSLSelectedInfo" tag of
     /// `pMetadata`, then clears both lists (mPhyCameraId stays). The write's result is only logged; the lists

@@ -56,8 +56,7 @@ ZSLSelectedInfo MakeRecord(const ZSLSelectDebug::DataSet& dataSet)
     data.aeChangeFlag    = 0;
     data.deviceSubtype   = DeviceSubtype();
     data.offsetCount     = static_cast<INT32>(std::min<size_t>(dataSet.mOffsets.size(), ZSLSelectedInfoMaxEntries));
-    data.ignoredCount =
-        static_cast<INT32>(std::min<size_t>(dataSet.mIgnoredOffsets.size(), ZSLSelectedInfoMaxEntries));
+    data.ignoredCount = static_cast<INT32>(std::min<size_t>(dataSet.mIgnoredOffsets.size(), ZSLSelectedInfoMaxEntries));
     CHX_LOG_UTILS_INFO("PublicDebugMetadata cameraId: %d,frontFlag: %d, aeChangeFlag: %d, deviceSubtype: %d, "
                        "offsetCount: %d, ignoredCount: %d",
                        data.cameraId, data.frontFlag, data.aeChangeFlag, data.deviceSubtype, data.offsetCount,
@@ -88,8 +87,8 @@ VOID ZSLSelectDebug::PublicDebugMetadata(ChiMetadata* pMetadata, DataSet& dataSe
     }
     else
     {
-        CDKResult res = pMetadata->SetTag(ZSLSelectedInfoSection, ZSLSelectedInfoTag, &data,
-                                          static_cast<UINT32>(sizeof(data)), 0);
+        CDKResult res =
+            pMetadata->SetTag(ZSLSelectedInfoSection, ZSLSelectedInfoTag, &data, static_cast<UINT32>(sizeof(data)), 0);
         CHX_LOG_DEBUG(CHX_GROUP_TAG_UTILS, "PublicDebugMetadata res: %d", res);
     }
     // The snapshot is over whatever the write did: its data must not leak into the next one.

@@ -192,7 +192,7 @@ VOID ChiTBMHolder::BestShot(FrameSelectRequestInfo& info, FrameSelectFrameParame
     inputs.pGyroName = gyroName;
     inputs.pOisName  = oisName;
 
-    MoveToWallClock(wallClock);
+    MoveToWallClock(wallClock, info.offsets, consumerCount);
 
     const INT32 facing       = first.Fetched() ? LensFacingOf(*this, info.consumerList[firstSlot]) : 0;
     const INT32 aeChangeFlag = (info.numNonZSLRequests != 0) ? 1 : 0;

@@ -3,6 +3,7 @@
 
 #include "scoring/bestshotsensors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -69,12 +70,23 @@ std::vector<UINT64> CopyTimestamps(const ZeroedSlots<UINT64>& sensorTimestamps)
     return std::vector<UINT64>(sensorTimestamps.begin(), sensorTimestamps.end());
 }
 
-VOID MoveToWallClock(std::vector<UINT64>& timestamps)
+VOID MoveToWallClock(std::vector<UINT64>& timestamps, const std::vector<INT32>& offsets, UINT8 consumerCount)
 {
-    for (UINT64& timestamp : timestamps)
+    std::vector<size_t> slots;
+    for (INT32 offset : offsets)
+    {
+        INT32 slot = FrameSlot(consumerCount, offset);
+        if (slot >= 0 && static_cast<size_t>(slot) < timestamps.size())
+        {
+            slots.push_back(static_cast<size_t>(slot));
+        }
+    }
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    for (size_t slot : slots)
     {
         UINT64 bootNs = static_cast<UINT64>(Clocks::BootTimeNs());
         UINT64 realNs = static_cast<UINT64>(Clocks::RealTimeNs());
-        timestamp += realNs - bootNs;
+        timestamps[slot] += realNs - bootNs;
     }
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "chi/chitypes.h"
-#include "select/zeroedslots.h"
+#include "select/zslselectrecords.h"
 
 /// Bytes of a sensor-name buffer, its terminating NUL included.
 static const SIZE_T SensorNameBytes = 30;
@@ -25,6 +25,8 @@ VOID ReadOisSensorName(UINT32 cameraId, CHAR (&name)[SensorNameBytes]);
 /// A copy of the per-frame sensor timestamps (boot-time clock, ns), one entry per slot.
 std::vector<UINT64> CopyTimestamps(const ZeroedSlots<UINT64>& sensorTimestamps);
 
-/// Moves boot-time timestamps to the wall clock: both clocks are read again for every entry, and the
-/// entry gains (real time - boot time), in unsigned 64-bit arithmetic.
-VOID MoveToWallClock(std::vector<UINT64>& timestamps);
+/// Moves to the wall clock the entries that `offsets` name (slot = consumer count + offset), each once
+/// and in slot order: both clocks are read again for every entry, which gains (real time - boot time) in
+/// unsigned 64-bit arithmetic. The entries no offset names are never read afterwards and stay as they
+/// were, so the cost follows the frames of the selection, not the length of the lists.
+VOID MoveToWallClock(std::vector<UINT64>& timestamps, const std::vector<INT32>& offsets, UINT8 consumerCount);

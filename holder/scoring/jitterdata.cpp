@@ -62,7 +62,8 @@ INT ChiTBMHolder::GetFrameJitterData(INT firstSequenceId, INT lastSequenceId, UI
         FramePeek       metadata(m_pMetadataTargetBufferManager, static_cast<UINT32>(sequenceId));
         FramePeek       image(m_pImageTargetBufferManager, static_cast<UINT32>(sequenceId));
         FrameJitterData record = {};
-        INT rated = CalcJitterData(apkcaptime, record, metadata.Handle(), image.Handle(), static_cast<INT>(sequenceId), 0);
+        INT             rated =
+            CalcJitterData(apkcaptime, record, metadata.Handle(), image.Handle(), static_cast<INT>(sequenceId), 0);
         if (rated != 0)
         {
             metadata.Release();
@@ -84,10 +85,10 @@ INT ChiTBMHolder::CalcJitterData(UINT64 apkcaptime, FrameJitterData& out, VOID* 
         CHX_LOG_ERROR("BufferTbm is NULL");
         return 1;
     }
-    ChiMetadata* pMetadata = (pMetadataHandle == nullptr)
-                                 ? nullptr
-                                 : static_cast<ChiMetadata*>(
-                                       m_pMetadataTargetBufferManager->GetTarget(pMetadataHandle, m_metadataTargetId));
+    ChiMetadata* pMetadata =
+        (pMetadataHandle == nullptr)
+            ? nullptr
+            : static_cast<ChiMetadata*>(m_pMetadataTargetBufferManager->GetTarget(pMetadataHandle, m_metadataTargetId));
 
     ZSLImageInfo image = {};
     ZSLGyroInfo  gyro  = {};
@@ -110,8 +111,8 @@ INT ChiTBMHolder::CalcJitterData(UINT64 apkcaptime, FrameJitterData& out, VOID* 
         return 1;
     }
 
-    ZSLJitterResult resultBlock = {};
-    ZSLJitterCall   call        = {{ZSLFrameSelectXmlPath, &image, &gyro, &ois}, &resultBlock};
+    ZSLJitterResult                  resultBlock = {};
+    ZSLJitterCall                    call        = {{ZSLFrameSelectXmlPath, &image, &gyro, &ois}, &resultBlock};
     FindsharpframeProcessSencondFunc pProcessSencond =
         reinterpret_cast<FindsharpframeProcessSencondFunc>(m_pFindsharpframeProcessSencond);
     INT answer = pProcessSencond(FrameSelectInstanceOf(*this), &call);

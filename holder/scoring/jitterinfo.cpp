@@ -32,8 +32,8 @@ const ChiStream* ImageStreamOf(const ChiTBMHolder& holder, VOID* pImageHandle)
     {
         return nullptr;
     }
-    const ChiStreamBuffer* pBuffer = static_cast<const ChiStreamBuffer*>(holder.m_pImageTargetBufferManager->GetTarget(
-        pImageHandle, reinterpret_cast<UINT64>(holder.m_pImageStream)));
+    const ChiStreamBuffer* pBuffer = static_cast<const ChiStreamBuffer*>(
+        holder.m_pImageTargetBufferManager->GetTarget(pImageHandle, reinterpret_cast<UINT64>(holder.m_pImageStream)));
     return (pBuffer != nullptr) ? pBuffer->pStream : nullptr;
 }
 
@@ -53,14 +53,15 @@ INT32 FrameNumberOfHandle(const VOID* pImageHandle)
 template <typename Record>
 bool CopySamples(const Record& samples, const CHAR* pWhat, ZSLSensorSample*& pData, int32_t& count)
 {
-    pData         = nullptr;
-    count         = 0;
+    pData           = nullptr;
+    count           = 0;
     INT32 samplesIn = BoundedCount(samples.count, MaxFrameSamples, pWhat);
     if (samplesIn == 0)
     {
         return true;
     }
-    pData = static_cast<ZSLSensorSample*>(HeapMemory::Allocate(static_cast<size_t>(samplesIn) * sizeof(ZSLSensorSample)));
+    pData =
+        static_cast<ZSLSensorSample*>(HeapMemory::Allocate(static_cast<size_t>(samplesIn) * sizeof(ZSLSensorSample)));
     if (pData == nullptr)
     {
         return false;
@@ -102,13 +103,14 @@ VOID ChiTBMHolder::GetImageInfo(VOID* pMetadataHandle, VOID* pImageHandle, ZSLIm
     info.apkcaptime      = apkcaptime;
     info.sensortimestamp = static_cast<int64_t>(GetSensorTimestamp(pMetadata));
     info.exposureTime    = static_cast<int32_t>(GetExposureTime(pMetadata, exposureSelector));
-    CHX_LOG_INFO("frameNo: %d, imageH: %d, imageW: %d, deviceType: %f, cameraID: %f, frontFlag: %f, shutterlagTime: %f, "
-                 "rsTime: %f, frameStamp: %lld, focusValue: %f, sensortimestamp: %lld, exposureTime: %d",
-                 info.frameNo, info.imageH, info.imageW, static_cast<DOUBLE>(info.deviceType),
-                 static_cast<DOUBLE>(info.cameraID), static_cast<DOUBLE>(info.frontFlag),
-                 static_cast<DOUBLE>(info.shutterlagTime), static_cast<DOUBLE>(info.rsTime),
-                 static_cast<long long>(info.frameStamp), static_cast<DOUBLE>(info.focusValue),
-                 static_cast<long long>(info.sensortimestamp), info.exposureTime);
+    CHX_LOG_INFO(
+        "frameNo: %d, imageH: %d, imageW: %d, deviceType: %f, cameraID: %f, frontFlag: %f, shutterlagTime: %f, "
+        "rsTime: %f, frameStamp: %lld, focusValue: %f, sensortimestamp: %lld, exposureTime: %d",
+        info.frameNo, info.imageH, info.imageW, static_cast<DOUBLE>(info.deviceType),
+        static_cast<DOUBLE>(info.cameraID), static_cast<DOUBLE>(info.frontFlag),
+        static_cast<DOUBLE>(info.shutterlagTime), static_cast<DOUBLE>(info.rsTime),
+        static_cast<long long>(info.frameStamp), static_cast<DOUBLE>(info.focusValue),
+        static_cast<long long>(info.sensortimestamp), info.exposureTime);
 }
 
 VOID ChiTBMHolder::GetGyroInfo(ChiMetadata* pMetadata, ZSLGyroInfo& info)

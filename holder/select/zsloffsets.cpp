@@ -65,8 +65,8 @@ INT ChiTBMHolder::CalcZSLOffSets(VOID* pRequest)
     INT64 offset        = -consumerCount;
     for (INT32 round = 0; round < frameCount; round++, offset++)
     {
-        CHX_LOG_INFO("offset %d, consumer %d, producer %d", static_cast<INT32>(offset), static_cast<INT32>(consumerCount),
-                     static_cast<INT32>(producerCount));
+        CHX_LOG_INFO("offset %d, consumer %d, producer %d", static_cast<INT32>(offset),
+                     static_cast<INT32>(consumerCount), static_cast<INT32>(producerCount));
         UINT32 sequenceId = 0;
         if (offset < 0)
         {

@@ -81,9 +81,9 @@ class AfStatusCaseTest : public AfStatusTest, public ::testing::WithParamInterfa
 
 TEST_P(AfStatusCaseTest, AnswersWhetherThreeNewerFramesAreFocused)
 {
-    const AfCase& param              = GetParam();
-    ChiTBMHolder* pHolder            = MakeCamera(param.states);
-    pHolder->m_lastZSLFrameNumber    = param.lastZslFrame;
+    const AfCase& param           = GetParam();
+    ChiTBMHolder* pHolder         = MakeCamera(param.states);
+    pHolder->m_lastZSLFrameNumber = param.lastZslFrame;
 
     EXPECT_EQ(pHolder->GetAFStatus(), param.expected);
 
@@ -97,13 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AfCase{"states 2 1 4 2 after 11 reach three at 15", 11, {4, 4, 2, 1, 4, 2}, 1, {12, 13, 14, 15}},
         AfCase{"states 2 1 4 3 after 11 stay below three", 11, {4, 4, 2, 1, 4, 3}, 0, {12, 13, 14, 15}},
-        AfCase{"focused frames at or below the last ZSL frame are not looked at", 12, {4, 4, 4, 1, 0, 3}, 0,
-               {13, 14, 15}},
+        AfCase{
+            "focused frames at or below the last ZSL frame are not looked at", 12, {4, 4, 4, 1, 0, 3}, 0, {13, 14, 15}},
         AfCase{"the third focused frame ends the walk", 9, {2, 4, 2, 4, 4, 4}, 1, {10, 11, 12}},
         AfCase{"unreadable states are not counted", 9, {2, kNoAfState, 4, kNoAfState, 2, 1}, 1, {10, 11, 12, 13, 14}},
         AfCase{"focused frames need not follow each other", 9, {4, 0, 1, 2, 3, 4}, 1, {10, 11, 12, 13, 14, 15}},
-        AfCase{"ids compare unsigned", 0xFFFFFFFF, {4, 4, 4}, 0, {}},
-        AfCase{"no frames", 0, {}, 0, {}}),
+        AfCase{"ids compare unsigned", 0xFFFFFFFF, {4, 4, 4}, 0, {}}, AfCase{"no frames", 0, {}, 0, {}}),
     [](const ::testing::TestParamInfo<AfCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
 
 // ---- One frame's AF state ----

@@ -42,12 +42,12 @@ protected:
     /// A request whose capture asks for `frames` frames; its outputs preset to values the call must keep.
     ZSLSelectRequest& Request(UINT32 frames)
     {
-        m_captureInfo                    = ChiVEVCaptureDataInfo{};
-        m_captureInfo.dependencyCount    = frames;
-        m_captureInfo.captureInfoValid   = 1;
-        m_request                        = ZSLSelectRequest{};
-        m_request.vevCaptureInfo         = &m_captureInfo;
-        m_request.selectedFrameNumber    = 1234;
+        m_captureInfo                     = ChiVEVCaptureDataInfo{};
+        m_captureInfo.dependencyCount     = frames;
+        m_captureInfo.captureInfoValid    = 1;
+        m_request                         = ZSLSelectRequest{};
+        m_request.vevCaptureInfo          = &m_captureInfo;
+        m_request.selectedFrameNumber     = 1234;
         m_request.selectedSensorTimestamp = 5678;
         return m_request;
     }
@@ -111,14 +111,13 @@ std::vector<UINT32> Ids(UINT32 first, UINT32 count)
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ZslOffsetsCaseTest,
-    ::testing::Values(
-        OffsetsCase{"four from three consumer and two producer frames", 4, 20, 3, 2, {20, 21, 22, 23}, 4},
-        OffsetsCase{"three oldest of eight consumer frames", 3, 30, 8, 0, {30, 31, 32}, 3},
-        OffsetsCase{"four asked with two frames there", 4, 40, 2, 0, {40, 41}, 4},
-        OffsetsCase{"only producer frames", 2, 50, 0, 3, {50, 51}, 2},
-        OffsetsCase{"no frame asked", 0, 60, 3, 1, {}, 0},
-        OffsetsCase{"negative count selects nothing", 0xFFFFFFFF, 70, 3, 1, {}, 0},
-        OffsetsCase{"count above twenty is read as twenty", 1000000, 80, 24, 0, Ids(80, 20), 20}),
+    ::testing::Values(OffsetsCase{"four from three consumer and two producer frames", 4, 20, 3, 2, {20, 21, 22, 23}, 4},
+                      OffsetsCase{"three oldest of eight consumer frames", 3, 30, 8, 0, {30, 31, 32}, 3},
+                      OffsetsCase{"four asked with two frames there", 4, 40, 2, 0, {40, 41}, 4},
+                      OffsetsCase{"only producer frames", 2, 50, 0, 3, {50, 51}, 2},
+                      OffsetsCase{"no frame asked", 0, 60, 3, 1, {}, 0},
+                      OffsetsCase{"negative count selects nothing", 0xFFFFFFFF, 70, 3, 1, {}, 0},
+                      OffsetsCase{"count above twenty is read as twenty", 1000000, 80, 24, 0, Ids(80, 20), 20}),
     [](const ::testing::TestParamInfo<OffsetsCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
 
 TEST_F(ZslOffsetsTest, CountAboveTwentyIsLoggedAsAnError)

@@ -144,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProductCase{"a longer name that starts with KQRTZ-PM50", "KQRTZ-PM50-EEA", 0, false},
                       ProductCase{"a shorter name", "KQRTZ-PM5", 0, false},
                       ProductCase{"another case", "kqrtz-pm40", 0, false},
-                      ProductCase{"another product", "sunfish", 0, false},
-                      ProductCase{"empty name", "", 0, true},
+                      ProductCase{"another product", "sunfish", 0, false}, ProductCase{"empty name", "", 0, true},
                       ProductCase{"property missing", nullptr, 0, true}),
     [](const ::testing::TestParamInfo<ProductCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
 

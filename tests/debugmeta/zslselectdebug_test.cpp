@@ -184,8 +184,8 @@ TEST_P(CameraIndexTest, IsRefusedAndWritesNothing)
         break;
     }
 
-    std::string message = std::string(param.caller) + ": invalid camera index " + std::to_string(param.cameraIndex) +
-                          ", valid 0 ... 9";
+    std::string message =
+        std::string(param.caller) + ": invalid camera index " + std::to_string(param.cameraIndex) + ", valid 0 ... 9";
     EXPECT_TRUE(LoggedExactly(message, "[ERROR]")) << message;
     EXPECT_EQ(host::CapturedLogs().size(), 1u) << "the refusal is the only line";
     EXPECT_FALSE(HasRecord(*m_pResult));
@@ -240,8 +240,8 @@ class AppFrameNumberTest : public DebugMetaTest, public ::testing::WithParamInte
 
 TEST_P(AppFrameNumberTest, IsLoggedWithTheRequestsLookup)
 {
-    const FrameNumberCase&  param = GetParam();
-    host::HostRequestObject withoutUsecase(nullptr);
+    const FrameNumberCase&    param = GetParam();
+    host::HostRequestObject   withoutUsecase(nullptr);
     ChiFeature2RequestObject* pRequest = nullptr;
     if (param.kind == RequestKind::WithUsecase)
     {

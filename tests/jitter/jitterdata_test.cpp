@@ -41,10 +41,7 @@ protected:
         return ids;
     }
 
-    INT Rate(INT first, INT last)
-    {
-        return Holder()->GetFrameJitterData(first, last, kApkCaptime, m_result);
-    }
+    INT Rate(INT first, INT last) { return Holder()->GetFrameJitterData(first, last, kApkCaptime, m_result); }
 
     static constexpr UINT64 kApkCaptime = 987654321ull;
 
@@ -76,8 +73,8 @@ TEST_F(JitterDataTest, RatesEveryFrameOfTheRangeOrderedByItsScore)
     EXPECT_EQ(Rate(static_cast<INT>(ids[0]), static_cast<INT>(ids[2])), 0);
 
     RatedOrder order = OrderOf(m_result);
-    EXPECT_EQ(order.frameNos, (std::vector<INT32>{static_cast<INT32>(ids[1]), static_cast<INT32>(ids[2]),
-                                                  static_cast<INT32>(ids[0])}));
+    EXPECT_EQ(order.frameNos,
+              (std::vector<INT32>{static_cast<INT32>(ids[1]), static_cast<INT32>(ids[2]), static_cast<INT32>(ids[0])}));
     EXPECT_EQ(order.scores, (std::vector<FLOAT>{1.0f, 2.0f, 3.0f}));
     for (const auto& entry : m_result)
     {
@@ -123,8 +120,8 @@ TEST_F(JitterDataTest, ScoreThatIsNotANumberIsOrderedLast)
 {
     InstallScripted(TBM_SCRIPTED_FRAMESEL_LIBRARY);
     std::vector<UINT32> ids = AddRatedFrames(3);
-    m_pLibrary->SetJitterAnswers({ResultWithScore(std::numeric_limits<FLOAT>::quiet_NaN(), 1),
-                                  ResultWithScore(5.0f, 2), ResultWithScore(1.0f, 3)});
+    m_pLibrary->SetJitterAnswers({ResultWithScore(std::numeric_limits<FLOAT>::quiet_NaN(), 1), ResultWithScore(5.0f, 2),
+                                  ResultWithScore(1.0f, 3)});
 
     EXPECT_EQ(Rate(static_cast<INT>(ids[0]), static_cast<INT>(ids[2])), 0);
 
@@ -134,8 +131,8 @@ TEST_F(JitterDataTest, ScoreThatIsNotANumberIsOrderedLast)
               (std::vector<INT32>{static_cast<INT32>(ids[2]), static_cast<INT32>(ids[1]), static_cast<INT32>(ids[0])}));
     EXPECT_TRUE(std::isinf(order.scores[2]));
     EXPECT_TRUE(std::isnan(m_result.rbegin()->second.result.jitterScore)) << "the record keeps the library's bytes";
-    EXPECT_TRUE(LoggedExactly("jitter score of frame " + std::to_string(ids[0]) + " is not a number, ordered last",
-                              "[ERROR]"));
+    EXPECT_TRUE(
+        LoggedExactly("jitter score of frame " + std::to_string(ids[0]) + " is not a number, ordered last", "[ERROR]"));
 }
 
 TEST_F(JitterDataTest, FailedInstanceIsTriedAgainOnTheNextRating)
@@ -194,9 +191,9 @@ TEST_F(JitterDataTest, RangeEndingAtTheLargestIdEnds)
 TEST_F(JitterDataTest, FrameNumberZeroIsTakenFromTheImageHandle)
 {
     InstallScripted(TBM_SCRIPTED_FRAMESEL_LIBRARY);
-    std::vector<UINT32>       ids         = AddRatedFrames(1);
-    CHITARGETBUFFERINFOHANDLE hImage      = nullptr;
-    CHITARGETBUFFERINFOHANDLE hMetadata   = nullptr;
+    std::vector<UINT32>       ids       = AddRatedFrames(1);
+    CHITARGETBUFFERINFOHANDLE hImage    = nullptr;
+    CHITARGETBUFFERINFOHANDLE hMetadata = nullptr;
     ASSERT_EQ(ImageTbm()->GetTargetBuffers(ids[0], 1, &hImage, 1, nullptr, 0, TargetBufferPeek, 3000), 0);
     ASSERT_EQ(MetadataTbm()->GetTargetBuffers(ids[0], 1, &hMetadata, 1, nullptr, 0, TargetBufferPeek, 3000), 0);
     INT32 firstWord = 0;
@@ -269,11 +266,21 @@ TEST_P(JitterLibraryFailureTest, EndsTheRangeAtTheFailingFrame)
 INSTANTIATE_TEST_SUITE_P(
     LibraryFailures, JitterLibraryFailureTest,
     ::testing::Values(
-        LibraryFailureCase{"library answers 7 on the second frame", TBM_SCRIPTED_FRAMESEL_LIBRARY, 0, {0, 7, 0}, 7, 1,
-                           "process fail"},
-        LibraryFailureCase{"library without the second entry point", TBM_SCRIPTED_FRAMESEL_NOSECOND_LIBRARY, 0, {}, 1,
-                           0, "CalcJitterData : Findsharpframe fetch api failed, func addr:[FindsharpframeProcess:(nil)]"},
-        LibraryFailureCase{"instance cannot be made", TBM_SCRIPTED_FRAMESEL_LIBRARY, 1, {}, 1, 0,
+        LibraryFailureCase{
+            "library answers 7 on the second frame", TBM_SCRIPTED_FRAMESEL_LIBRARY, 0, {0, 7, 0}, 7, 1, "process fail"},
+        LibraryFailureCase{"library without the second entry point",
+                           TBM_SCRIPTED_FRAMESEL_NOSECOND_LIBRARY,
+                           0,
+                           {},
+                           1,
+                           0,
+                           "CalcJitterData : Findsharpframe fetch api failed, func addr:[FindsharpframeProcess:(nil)]"},
+        LibraryFailureCase{"instance cannot be made",
+                           TBM_SCRIPTED_FRAMESEL_LIBRARY,
+                           1,
+                           {},
+                           1,
+                           0,
                            "CalcJitterData : FindsharpframeInit Failed"},
         LibraryFailureCase{"library file missing", nullptr, 0, {}, 1, 0, "CalcJitterData : FindsharpframeInit Failed"}),
     [](const ::testing::TestParamInfo<LibraryFailureCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
@@ -306,11 +313,11 @@ class JitterMissingBufferTest : public JitterDataTest, public ::testing::WithPar
 TEST_P(JitterMissingBufferTest, IsRefusedWithoutFetchingFromAMissingTbm)
 {
     InstallScripted(TBM_SCRIPTED_FRAMESEL_LIBRARY);
-    std::vector<UINT32> ids     = AddRatedFrames(2);
-    ChiTBMHolder*       pHolder = Holder();
-    Missing             missing = GetParam().missing;
-    bool imageMissing    = missing == Missing::BothTbms || missing == Missing::ImageTbm;
-    bool metadataMissing = missing == Missing::BothTbms || missing == Missing::MetadataTbm;
+    std::vector<UINT32> ids             = AddRatedFrames(2);
+    ChiTBMHolder*       pHolder         = Holder();
+    Missing             missing         = GetParam().missing;
+    bool                imageMissing    = missing == Missing::BothTbms || missing == Missing::ImageTbm;
+    bool                metadataMissing = missing == Missing::BothTbms || missing == Missing::MetadataTbm;
     if (imageMissing)
     {
         pHolder->m_pImageTargetBufferManager = nullptr;
@@ -335,13 +342,14 @@ TEST_P(JitterMissingBufferTest, IsRefusedWithoutFetchingFromAMissingTbm)
     EXPECT_EQ(m_pLibrary->JitterCalls(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MissingBuffers, JitterMissingBufferTest,
-    ::testing::Values(MissingBufferCase{"holder without TBMs", Missing::BothTbms},
-                      MissingBufferCase{"holder without metadata TBM", Missing::MetadataTbm},
-                      MissingBufferCase{"holder without image TBM", Missing::ImageTbm},
-                      MissingBufferCase{"holder without image stream key", Missing::ImageStreamKey}),
-    [](const ::testing::TestParamInfo<MissingBufferCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(MissingBuffers, JitterMissingBufferTest,
+                         ::testing::Values(MissingBufferCase{"holder without TBMs", Missing::BothTbms},
+                                           MissingBufferCase{"holder without metadata TBM", Missing::MetadataTbm},
+                                           MissingBufferCase{"holder without image TBM", Missing::ImageTbm},
+                                           MissingBufferCase{"holder without image stream key",
+                                                             Missing::ImageStreamKey}),
+                         [](const ::testing::TestParamInfo<MissingBufferCase>& caseInfo)
+                         { return test::CaseName(caseInfo.param.what); });
 
 } // namespace
 #else

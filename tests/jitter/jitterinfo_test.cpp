@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "hostplatform/control/hostheap.h"
-#include "hostplatform/control/ledger.h"
 #include "hostplatform/control/hostsensor.h"
 #include "hostplatform/control/hostservices.h"
+#include "hostplatform/control/ledger.h"
 #include "os/heapmemory.h"
 #include "support/casename.h"
 #include "support/jitterfixture.h"
@@ -35,7 +35,7 @@ TEST_F(JitterTest, ImageRecordCarriesTheFramesMetadata)
     InstallScripted(TBM_SCRIPTED_FRAMESEL_LIBRARY);
     Holder(1);
     AddFrame();
-    UINT32 seqId = AddRatedFrame();
+    UINT32                                seqId = AddRatedFrame();
     std::multimap<FLOAT, FrameJitterData> result;
 
     EXPECT_EQ(Holder()->GetFrameJitterData(static_cast<INT>(seqId), static_cast<INT>(seqId), kApkCaptime, result), 0);
@@ -153,13 +153,14 @@ TEST_P(SensorNameTest, NamesLiveInTheHolder)
 
 INSTANTIATE_TEST_SUITE_P(
     SensorNames, SensorNameTest,
-    ::testing::Values(SensorNameCase{"camera 0 reads the main OIS module", 0, "orvek-acc", "orvek-acc", "ois-main-vendor"},
-                      SensorNameCase{"camera 1 reads the main OIS module", 1, "orvek-acc", "orvek-acc", "ois-main-vendor"},
-                      SensorNameCase{"camera 2 reads the tele OIS module", 2, "orvek-acc", "orvek-acc", "ois-tele-vendor"},
-                      SensorNameCase{"camera 3 has no OIS name", 3, "orvek-acc", "orvek-acc", "\n"},
-                      SensorNameCase{"empty gyro file gives a newline", 0, "", "\n", "ois-main-vendor"},
-                      SensorNameCase{"long gyro name keeps its terminator", 0, "0123456789012345678901234567890123",
-                                     "01234567890123456789012345678", "ois-main-vendor"}),
+    ::testing::Values(
+        SensorNameCase{"camera 0 reads the main OIS module", 0, "orvek-acc", "orvek-acc", "ois-main-vendor"},
+        SensorNameCase{"camera 1 reads the main OIS module", 1, "orvek-acc", "orvek-acc", "ois-main-vendor"},
+        SensorNameCase{"camera 2 reads the tele OIS module", 2, "orvek-acc", "orvek-acc", "ois-tele-vendor"},
+        SensorNameCase{"camera 3 has no OIS name", 3, "orvek-acc", "orvek-acc", "\n"},
+        SensorNameCase{"empty gyro file gives a newline", 0, "", "\n", "ois-main-vendor"},
+        SensorNameCase{"long gyro name keeps its terminator", 0, "0123456789012345678901234567890123",
+                       "01234567890123456789012345678", "ois-main-vendor"}),
     [](const ::testing::TestParamInfo<SensorNameCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
 
 // ---- Data that cannot be had ----
@@ -250,20 +251,22 @@ TEST_P(MissingSampleTest, LeavesNoSamplesAndSaysWhy)
     EXPECT_TRUE(LoggedExactly(param.message, param.levelTag)) << param.levelTag << " " << param.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MissingData, MissingSampleTest,
-    ::testing::Values(
-        MissingDataCase{"gyro without metadata", Sensor::Gyro, Fault::NoMetadata, "[ERROR]", "pmetadata is nullptr"},
-        MissingDataCase{"OIS without metadata", Sensor::Ois, Fault::NoMetadata, "[ WARN]", "pmetadata is nullptr"},
-        MissingDataCase{"gyro without sensor service", Sensor::Gyro, Fault::NoSensorService, "[ERROR]",
-                        "get gyrodata failed"},
-        MissingDataCase{"OIS without sensor service", Sensor::Ois, Fault::NoSensorService, "[ WARN]",
-                        "get ois data fail"},
-        MissingDataCase{"gyro block cannot be had", Sensor::Gyro, Fault::NoSampleBlock, "[ERROR]",
-                        "malloc gyroInfo data failed"},
-        MissingDataCase{"OIS block cannot be had", Sensor::Ois, Fault::NoSampleBlock, "[ WARN]",
-                        "malloc oisInfo data failed"}),
-    [](const ::testing::TestParamInfo<MissingDataCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(MissingData, MissingSampleTest,
+                         ::testing::Values(MissingDataCase{"gyro without metadata", Sensor::Gyro, Fault::NoMetadata,
+                                                           "[ERROR]", "pmetadata is nullptr"},
+                                           MissingDataCase{"OIS without metadata", Sensor::Ois, Fault::NoMetadata,
+                                                           "[ WARN]", "pmetadata is nullptr"},
+                                           MissingDataCase{"gyro without sensor service", Sensor::Gyro,
+                                                           Fault::NoSensorService, "[ERROR]", "get gyrodata failed"},
+                                           MissingDataCase{"OIS without sensor service", Sensor::Ois,
+                                                           Fault::NoSensorService, "[ WARN]", "get ois data fail"},
+                                           MissingDataCase{"gyro block cannot be had", Sensor::Gyro,
+                                                           Fault::NoSampleBlock, "[ERROR]",
+                                                           "malloc gyroInfo data failed"},
+                                           MissingDataCase{"OIS block cannot be had", Sensor::Ois, Fault::NoSampleBlock,
+                                                           "[ WARN]", "malloc oisInfo data failed"}),
+                         [](const ::testing::TestParamInfo<MissingDataCase>& caseInfo)
+                         { return test::CaseName(caseInfo.param.what); });
 
 } // namespace
 #else

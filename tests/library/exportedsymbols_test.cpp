@@ -80,6 +80,23 @@ TEST_F(ExportedSymbolsTest, HolderClassesAreExported)
         "ChiTBMHolder::ReleaseVxCameraBuffer(std::shared_ptr<VxCamera::ICameraBuffer> const&)",
         "ChiTBMHolder::GetVevFrameMetadata(unsigned int, unsigned int, int&, int&, "
         "std::shared_ptr<VxCamera::VevFrameMetadata>&)",
+        "ChiTBMHolder::GetAFStatus()",
+        "ChiTBMHolder::CalAFStatusFrameNum(int, unsigned char&)",
+        "ChiTBMHolder::CalcZSLOffSets(void*)",
+        "ChiTBMHolder::GetFrameJitterData(int, int, unsigned long, std::multimap<float, FrameJitterData, "
+        "std::less<float>, std::allocator<std::pair<float const, FrameJitterData> > >&)",
+        "ChiTBMHolder::CalcJitterData(unsigned long, FrameJitterData&, void*, void*, int, unsigned int)",
+        "ChiTBMHolder::GetImageInfo(void*, void*, ZSLImageInfo&, unsigned long, int, unsigned int)",
+        "ChiTBMHolder::GetGyroInfo(ChiMetadata*, ZSLGyroInfo&)",
+        "ChiTBMHolder::GetOisInfo(ChiMetadata*, ZSLOisInfo&)",
+        "ZSLSelectDebug::GetInstance()",
+        "ZSLSelectDebug::SetSelectedOffsets(unsigned int, std::vector<int, std::allocator<int> >)",
+        "ZSLSelectDebug::GetSelectedOffsets(unsigned int)",
+        "ZSLSelectDebug::RegisterIgnoredOffset(unsigned int, ZSLSelectDebug::IgnoredOffset&)",
+        "ZSLSelectDebug::CollectData(ChiMetadata*, ZSLSelectDebug::DataSet&, unsigned char)",
+        "ZSLSelectDebug::Process(ChiFeature2RequestObject*, ChiMetadata*, unsigned int, unsigned char)",
+        "ZSLSelectDebug::PublicDebugMetadata(ChiMetadata*, ZSLSelectDebug::DataSet&)",
+        "ZSLSelectDebug::~ZSLSelectDebug()",
         "ChiTBMHolder::GetAllSequenceId(SearchOption)",
         "ChiTBMHolder::GetTBMQueueSize()",
         "ChiTBMHolder::GetTargetBuffers(unsigned int, unsigned int, void**, int, CHITargetBufferManager*, void*, int)",
@@ -121,6 +138,7 @@ TEST_F(ExportedSymbolsTest, PlainFunctionsAreUnmangled)
         "TBMHolderGetVxCameraFrameDual",
         "TBMHolderGetVxCameraFrameDo",
         "TBMHolderReleaseVxCameraFrame",
+        "TBMHolder_GetAFStatus",
     };
     for (const char* pName : kExpected)
     {
@@ -137,12 +155,20 @@ TEST_F(ExportedSymbolsTest, PlainFunctionsAreUnmangled)
 
 TEST_F(ExportedSymbolsTest, InternalsStayHidden)
 {
+    // Members, vtables and type information of internal classes; a standard-library template that
+    // merely names one of them in its arguments is the standard library's own symbol.
+    const char* const kInternal[] = {"vx::LibWrapper", "CdkResultName", "ScopedMutex", "VxCamera::FrameImpl",
+                                     "TimestampSearch"};
+    const char* const kForms[]    = {"", "vtable for ", "typeinfo for ", "typeinfo name for "};
     for (const std::string& name : s_demangled)
     {
-        EXPECT_EQ(name.find("vx::LibWrapper"), std::string::npos) << name;
-        EXPECT_EQ(name.find("CdkResultName"), std::string::npos) << name;
-        EXPECT_EQ(name.find("ScopedMutex"), std::string::npos) << name;
-        EXPECT_EQ(name.find("VxCamera::FrameImpl"), std::string::npos) << name;
+        for (const char* pInternal : kInternal)
+        {
+            for (const char* pForm : kForms)
+            {
+                EXPECT_NE(name.rfind(std::string(pForm) + pInternal, 0), 0u) << name;
+            }
+        }
     }
 }
 

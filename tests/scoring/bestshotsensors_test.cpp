@@ -152,8 +152,20 @@ TEST_F(BestShotTest, MovingToTheWallClockAddsTheClockDifferenceInUnsignedArithme
     host::SetBootAndRealTime(3000, 1000);
     std::vector<UINT64> timestamps = {0, 10000, ~0ull};
 
-    MoveToWallClock(timestamps);
+    MoveToWallClock(timestamps, {-3, -2, -1}, 3);
 
     EXPECT_EQ(timestamps, (std::vector<UINT64>{~0ull - 1999, 8000, ~0ull - 2000}));
+}
+
+TEST_F(BestShotTest, OnlyTheEntriesTheOffsetsNameAreMovedEachOnce)
+{
+    // Each entry moved reads the real-time clock once more: entry order shows in the step it gained.
+    host::SetBootAndRealTime(0, 100, 1);
+    std::vector<UINT64> timestamps(6, 0);
+
+    // Slots 1 and 4 (consumer count 3), 4 twice; 7 and -1 name no entry.
+    MoveToWallClock(timestamps, {-2, 1, 1, 4, -4}, 3);
+
+    EXPECT_EQ(timestamps, (std::vector<UINT64>{0, 100, 0, 0, 101, 0}));
 }
 } // namespace

@@ -42,8 +42,8 @@ void DebugMetaTest::Process(UINT32 cameraIndex, UINT8 sequence)
 
 std::vector<UINT8> DebugMetaTest::RecordBytes(const ChiMetadata& metadata)
 {
-    UINT32 tagId = host::FindVendorTag(ZSLSelectedInfoSection, ZSLSelectedInfoTag);
-    UINT32 size  = host::TagByteSize(metadata, tagId);
+    UINT32       tagId = host::FindVendorTag(ZSLSelectedInfoSection, ZSLSelectedInfoTag);
+    UINT32       size  = host::TagByteSize(metadata, tagId);
     const UINT8* pData = static_cast<const UINT8*>(metadata.GetTag(ZSLSelectedInfoSection, ZSLSelectedInfoTag, 0));
     if (tagId == 0 || size == 0 || pData == nullptr)
     {

@@ -20,7 +20,8 @@ template <typename Function> Function Resolve(void* pHandle, const char* pName)
 }
 } // namespace
 
-ScriptedJitterLibrary::ScriptedJitterLibrary(const std::string& hostPath) : m_pHandle(dlopen(hostPath.c_str(), RTLD_NOW))
+ScriptedJitterLibrary::ScriptedJitterLibrary(const std::string& hostPath)
+    : m_pHandle(dlopen(hostPath.c_str(), RTLD_NOW))
 {
     m_reset            = Resolve<ScriptedFramesel_ResetFunc>(m_pHandle, "ScriptedFramesel_Reset");
     m_setJitterAnswers = Resolve<ScriptedFramesel_SetJitterAnswersFunc>(m_pHandle, "ScriptedFramesel_SetJitterAnswers");
