@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "algo/zslframeselect.h"
 #include "chitbmholder.h"
@@ -197,6 +199,12 @@ void BM_SelectZSLFramesBestShot(benchmark::State& state)
     RunSelections(state, queue.Holder());
 }
 
-BENCHMARK(BM_SelectZSLFramesPlainOrder)->Arg(8)->Arg(32)->Arg(255);
-BENCHMARK(BM_SelectZSLFramesBestShot)->Arg(8)->Arg(32)->Arg(255);
+/// The fastest repetition: on a busy machine the least disturbed one.
+double Fastest(const std::vector<double>& times)
+{
+    return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_SelectZSLFramesPlainOrder)->Arg(8)->Arg(32)->Arg(255)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_SelectZSLFramesBestShot)->Arg(8)->Arg(32)->Arg(255)->ComputeStatistics("min", Fastest);
 } // namespace

@@ -18,6 +18,9 @@ VOID ResetPlatform()
     detail::ResetSensors();
     detail::ResetWallClock();
     detail::ResetSelectSupport();
+    detail::ResetVeda();
+    detail::ResetClocks();
+    detail::ResetHeap();
     ResetFramework();
 }
 } // namespace host

@@ -7,6 +7,7 @@
 #include "chi/chibuffermanager.h"
 #include "chitbmholder.h"
 #include "common/chxlog.h"
+#include "common/streambufferlength.h"
 #include "common/scopedmutex.h"
 #include "framework/camerabufferlibrary.h"
 #include "framework/vevframemetadata.h"
@@ -21,36 +22,6 @@ const size_t SensorModeIndexOffset       = 4;
 const size_t SensorModeFilterFlagsOffset = 65;
 const size_t SensorModeFilterTypeOffset  = 76;
 const UINT32 SensorModeQuadFilterType    = 2;
-
-/// The buffer length of one frame of `stream`, as the device computes it in 32 bits; false when
-/// the product does not fit 32 bits (such a stream is not supported).
-bool BufferLength(const ChiStream& stream, UINT32* pLength)
-{
-    UINT64 width   = stream.width;
-    UINT64 height  = stream.height;
-    UINT64 product = 0;
-    UINT64 divisor = 1;
-    switch (stream.format)
-    {
-    case ChiStreamFormatRaw16:
-        product = width * height * 2;
-        break;
-    case ChiStreamFormatRaw12:
-        product = ((width + 63) / 64) * 64 * height * 3;
-        divisor = 2;
-        break;
-    default:
-        product = width * height * 5;
-        divisor = 4;
-        break;
-    }
-    if (product > 0xFFFFFFFFull)
-    {
-        return false;
-    }
-    *pLength = static_cast<UINT32>(product / divisor);
-    return true;
-}
 
 UINT32 ReadWord(const BYTE* pRecord, size_t offset)
 {
@@ -80,7 +51,7 @@ std::shared_ptr<VxCamera::ICameraBuffer> ChiTBMHolder::GetVxCameraBuffer(CHITARG
 
     // A successful lookup had a stream to key it by.
     UINT32 length = 0;
-    if (!BufferLength(*pStream, &length))
+    if (!StreamBufferLength(*pStream, &length))
     {
         CHX_LOG_ERROR("buffer length of format %d, width %u, height %u does not fit 32 bits, not mapped",
                       static_cast<INT>(pStream->format), pStream->width, pStream->height);

@@ -7,6 +7,7 @@
 #include "chi/chibuffermanager.h"
 #include "chitbmholder.h"
 #include "common/chxlog.h"
+#include "common/streambufferlength.h"
 #include "device/devicepath.h"
 #include "scoring/dumpfiles.h"
 #include "scoring/faceoutline.h"
@@ -78,7 +79,13 @@ bool PeekFrame(const ImageQueue& queue, UINT32 sequenceId, MappedFrame& frame)
 
 VOID MapFrame(MappedFrame& frame, UINT32 bits)
 {
-    frame.size  = RawImageBytes(*frame.pStream, bits);
+    // A 12-bit size asked of a RAW10 buffer would reach past its end: never map more than the buffer holds.
+    frame.size          = RawImageBytes(*frame.pStream, bits);
+    UINT32 bufferLength = 0;
+    if (StreamBufferLength(*frame.pStream, &bufferLength) && bufferLength < frame.size)
+    {
+        frame.size = bufferLength;
+    }
     frame.pHost = CHIBufferManager::GetCPUAddress(&frame.pStreamBuffer->bufferInfo, frame.size);
     if (frame.pHost == nullptr)
     {

@@ -16,5 +16,8 @@ void ResetFaults();     // clears pending fault switches
 void ResetSensors();    // closes sensor connections and forgets programmed samples
 void ResetWallClock();  // lets the wall clock run again
 void ResetSelectSupport(); // zeroes the selection-support call counts
+void ResetVeda();       // forgets recorded debug-data records
+void ResetClocks();     // lets the boot and real-time clocks run again
+void ResetHeap();       // clears heap fault switches and forgets recorded blocks
 } // namespace detail
 } // namespace host

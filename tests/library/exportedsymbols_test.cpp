@@ -80,6 +80,8 @@ TEST_F(ExportedSymbolsTest, HolderClassesAreExported)
         "ChiTBMHolder::ReleaseVxCameraBuffer(std::shared_ptr<VxCamera::ICameraBuffer> const&)",
         "ChiTBMHolder::GetVevFrameMetadata(unsigned int, unsigned int, int&, int&, "
         "std::shared_ptr<VxCamera::VevFrameMetadata>&)",
+        "ChiTBMHolder::BestShot(FrameSelectRequestInfo&, FrameSelectFrameParameter&, ChiVEVCaptureDataInfo const*, "
+        "unsigned long)",
         "ChiTBMHolder::GetAFStatus()",
         "ChiTBMHolder::CalAFStatusFrameNum(int, unsigned char&)",
         "ChiTBMHolder::CalcZSLOffSets(void*)",

@@ -526,3 +526,26 @@ TEST_F(DumpTest, FaceDumpSwitchWritesTheConsumerFrameWithItsFaces)
               1u);
 }
 } // namespace
+
+namespace
+{
+class DumpRaw10Test : public DumpTest
+{
+};
+
+// The dump asks for a 12-bit image; a RAW10 buffer holds less, and the mapping must stay inside it.
+TEST_F(DumpRaw10Test, Raw10FrameIsMappedAndWrittenWithinItsBuffer)
+{
+    test::ImageOptions options = SmallRaw();
+    options.format             = ChiStreamFormatRaw10;
+    options.rawBitDepth        = 10;
+    MakeFrames(options);
+
+    Dump({-1}, -1);
+
+    std::string directory = DumpDir("2024_03_05_14_07_09_123456", -1);
+    // 16 x 4 pixels of RAW10: 80 bytes, the whole buffer and no more.
+    EXPECT_EQ(ReadFile(directory + "/zsl_inputimage_timestamp_2000_1_-1_16x4_reference.raw"), std::vector<UINT8>(80, 2));
+    EXPECT_TRUE(host::LogsContaining("pHostptr is null").empty());
+}
+} // namespace
