@@ -17,6 +17,7 @@
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/hosttbm.h"
+#include "hostplatform/control/hostveda.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
 #include "select/zslselectrequest.h"
@@ -128,10 +129,16 @@ VOID RunSelections(benchmark::State& state, ChiTBMHolder* pHolder)
     ChiVEVCaptureDataInfo capture = ThreeZslFrames();
     ZSLSelectRequest      request = {};
     request.vevCaptureInfo        = &capture;
+    UINT32 selections             = 0;
     for (auto _ : state)
     {
         INT result = pHolder->SelectZSLFrames(&request);
         pHolder->ReleaseFrameAndMetadata();
+        // The host VEDA service keeps every record; a long run must not grow without bound.
+        if (++selections % 256 == 0)
+        {
+            host::ClearVedaRecords();
+        }
         if (result != 0)
         {
             state.SkipWithError("nothing was selected");

@@ -214,8 +214,9 @@ public:
     VOID DumpConsumerRaw(INT sequenceId, const fDResultForPortraitInfoN& faces) const;
 
     // ---- Selection: walks, holds and releases, the driver (select/) ----
-    // (select/selectzslframes.cpp, select/snapshotinfo.cpp, select/aegatedwalk.cpp, select/consumerwalk.cpp,
-    // select/producerwalk.cpp, select/selectionholds.cpp, select/secondselectholds.cpp). None of these takes
+    // (select/: selectzslframes.cpp with aegatedwalk.cpp and selectionpublish.cpp, snapshotinfo.cpp,
+    // lastshutter.cpp, consumerwalk.cpp, producerwalk.cpp, manualexposure.cpp, selectionholds.cpp,
+    // secondselectholds.cpp; the exports in selectintf.h). None of these takes
     // a lock: the caller serialises selection, holds, releases and CalcZSLOffSets per holder. Handles taken
     // to look at a frame are given back before the method returns; held handles (mode 1) stay listed until
     // the matching release function gives them back. Every fetch may wait up to 3000 ms for a frame still
@@ -223,7 +224,9 @@ public:
 
     /// Chooses the ZSL frames of one snapshot, publishes them (holder, request, DUV, VEDA) and holds their
     /// image and metadata buffers. `pRequest` is the caller's ZSLSelectRequest; its two outputs are
-    /// written on every path. 0 when frames were selected and held, 1 when nothing was selected.
+    /// written on every path but a null request. 0 when frames were selected and held, 1 when nothing was
+    /// selected (a null request or capture description included). Holds of earlier selections stay listed
+    /// either way, for ReleaseSelectedZslFrame / ReleaseFrameAndMetadata to give back.
     INT SelectZSLFrames(VOID* pRequest);
 
     /// Counts the capture's ZSL and fresh frames from a ChiVEVCaptureDataInfo and sets m_isSHDRMode.

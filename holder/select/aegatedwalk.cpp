@@ -14,9 +14,9 @@ namespace
 bool VisitAeGatedFrame(ChiTBMHolder& holder, FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter,
                        INT32 offset, bool collect, bool& aeCheckArmed)
 {
-    UINT8     consumerCount = ListCount(info.consumerList);
-    INT32     slot          = FrameSlot(consumerCount, offset);
-    UINT32    sequenceId    = info.consumerList[static_cast<size_t>(slot)];
+    UINT8  consumerCount = ListCount(info.consumerList);
+    INT32  slot          = FrameSlot(consumerCount, offset);
+    UINT32 sequenceId    = info.consumerList[static_cast<size_t>(slot)];
     if (sequenceId <= holder.m_lastZSLFrameNumber)
     {
         // Used by an earlier capture: like the consumer walk, never choose it again.

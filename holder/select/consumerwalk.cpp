@@ -153,15 +153,15 @@ private:
         return WalkStep::NextIfNeeded;
     }
 
-    ChiTBMHolder&              m_holder;
-    FrameSelectRequestInfo&    m_info;
-    FrameSelectFrameParameter& m_parameter;
-    const SelectionWindow      m_window;
-    const UINT64               m_lastShutter;
-    const UINT64               m_startTime;
-    const UINT64               m_endTime;
-    const UINT8                m_consumerCount; ///< the list length modulo 256, as every slot uses it
-    const bool                 m_collect;
+    ChiTBMHolder&                 m_holder;
+    FrameSelectRequestInfo&       m_info;
+    FrameSelectFrameParameter&    m_parameter;
+    const SelectionWindow         m_window;
+    const UINT64                  m_lastShutter;
+    const UINT64                  m_startTime;
+    const UINT64                  m_endTime;
+    const UINT8                   m_consumerCount; ///< the list length modulo 256, as every slot uses it
+    const bool                    m_collect;
     CHITargetBufferManager* const m_pImageTBM; ///< the image TBM of the walk's sequence ids
     const UINT64                  m_imageKey;
     bool                          m_aeCheckArmed = true;

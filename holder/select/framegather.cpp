@@ -21,14 +21,13 @@ VOID GatherFrameData(const ChiTBMHolder& holder, ChiMetadata* pMetadata, const U
 {
     if (!HasSlot(parameter, slot))
     {
-        CHX_LOG_ERROR("frame slot %d outside the %zu frame slots, no frame data gathered", slot,
-                      parameter.SlotCount());
+        CHX_LOG_ERROR("frame slot %d outside the %zu frame slots, no frame data gathered", slot, parameter.SlotCount());
         return;
     }
     size_t index = static_cast<size_t>(slot);
     holder.CalGyroData(pMetadata, parameter.gyroData[index]);
     holder.CalOisData(pMetadata, parameter.oisData[index]);
-    parameter.focusValue[index]      = holder.GetfocusValue(pMetadata);
+    parameter.focusValue[index] = holder.GetfocusValue(pMetadata);
     parameter.sensorTimestamp[index] =
         (pSensorTimestamp != nullptr) ? *pSensorTimestamp : holder.GetSensorTimestamp(pMetadata);
     parameter.exposureTime[index]       = holder.GetExposureTime(pMetadata, 0);

@@ -22,8 +22,7 @@ UINT64 ChiTBMHolder::GetLastShutterTs(const std::vector<UINT32>& consumerList)
     {
         return 0;
     }
-    const UINT64* pTimestamp =
-        static_cast<const UINT64*>(pMetadata->GetTag("org.quic.camera.qtimer", "timestamp", 0));
+    const UINT64* pTimestamp = static_cast<const UINT64*>(pMetadata->GetTag("org.quic.camera.qtimer", "timestamp", 0));
     if (pTimestamp == nullptr)
     {
         CHX_LOG_WARN("get QTimer timestamp tag failed");

@@ -65,9 +65,10 @@ INT ChiTBMHolder::CheckHoldSeqIdExists(INT32 first, INT32 last, UINT8 captureExp
     for (INT64 id = first; id <= last; id++)
     {
         UINT32 sequenceId = static_cast<UINT32>(id);
-        bool   present    = IdExists(m_pImageTargetBufferManager, sequenceId) &&
-                       (captureExposureType != kHdrExposureType || IdExists(m_pSubImageTargetBufferManager, sequenceId)) &&
-                       IdExists(m_pMetadataTargetBufferManager, sequenceId);
+        bool   present =
+            IdExists(m_pImageTargetBufferManager, sequenceId) &&
+            (captureExposureType != kHdrExposureType || IdExists(m_pSubImageTargetBufferManager, sequenceId)) &&
+            IdExists(m_pMetadataTargetBufferManager, sequenceId);
         if (!present)
         {
             ReleaseSelectSeqIdBuffer();

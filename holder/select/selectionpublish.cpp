@@ -68,7 +68,7 @@ VOID ReportSelection(ChiTBMHolder& holder, const FrameSelectFrameParameter& para
         Publish(pDuv, DUV::PublishKeySelectedFrame, sizeof(UINT32), &sequenceId);
         text += std::to_string(sequenceId) + ",";
     }
-    INT32  firstId   = static_cast<INT32>(holder.m_zslFinalList.front());
+    INT32  firstId                  = static_cast<INT32>(holder.m_zslFinalList.front());
     UINT64 timestamp                = SelectedSensorTimestamp(holder, parameter, firstOffset, firstSlot);
     request.selectedFrameNumber     = firstId;
     request.selectedSensorTimestamp = timestamp;

@@ -13,5 +13,5 @@ VOID RunAeGatedWalk(ChiTBMHolder& holder, FrameSelectRequestInfo& info, FrameSel
 
 /// Writes the ordered offsets into the holder (m_zslFinalList, the motion records), the request's outputs
 /// and the DUV service. False, with nothing written to the request, when no offset names a frame.
-bool PublishSelection(ChiTBMHolder& holder, const FrameSelectRequestInfo& info,
-                      FrameSelectFrameParameter& parameter, ZSLSelectRequest& request);
+bool PublishSelection(ChiTBMHolder& holder, const FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter,
+                      ZSLSelectRequest& request);

@@ -11,11 +11,11 @@ namespace host
 /// One PublishData call as the service received it.
 struct DuvPublication
 {
-    UINT32             key       = 0;
-    bool               hasSize   = false; ///< false for a null byte-count pointer
-    UINT16             size      = 0;     ///< the byte count passed (0 without one)
-    bool               hasData   = false; ///< false for a null data pointer
-    std::vector<UINT8> bytes;             ///< `size` bytes copied from the data, empty without data
+    UINT32             key     = 0;
+    bool               hasSize = false; ///< false for a null byte-count pointer
+    UINT16             size    = 0;     ///< the byte count passed (0 without one)
+    bool               hasData = false; ///< false for a null data pointer
+    std::vector<UINT8> bytes;           ///< `size` bytes copied from the data, empty without data
 };
 
 /// The publications received since the last reset, oldest first. The service keeps the newest

@@ -9,10 +9,10 @@
 
 namespace
 {
-std::mutex                        g_duvMutex;
-std::deque<host::DuvPublication>  g_publications; // guarded by g_duvMutex
-UINT64                            g_publicationCount = 0; // guarded by g_duvMutex
-std::atomic<bool>                 g_present{true};
+std::mutex                       g_duvMutex;
+std::deque<host::DuvPublication> g_publications;         // guarded by g_duvMutex
+UINT64                           g_publicationCount = 0; // guarded by g_duvMutex
+std::atomic<bool>                g_present{true};
 } // namespace
 
 namespace DUV

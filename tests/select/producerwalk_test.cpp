@@ -37,7 +37,7 @@ struct ProducerCase
     UINT32             lastZslFrame;
     std::vector<INT32> offsets; ///< after the walk, starting from {-1}
     std::vector<bool>  lookedAt;
-    const char*        error;   ///< the ERROR line, or null
+    const char*        error; ///< the ERROR line, or null
 };
 
 void PrintTo(const ProducerCase& producerCase, std::ostream* pStream)
@@ -89,9 +89,10 @@ TEST_P(ProducerRuleTest, TakesTheFirstEntriesItMay)
     EXPECT_EQ(m_info.numZSLRequests, rule.missing) << "the walk does not count down";
     for (size_t i = 0; i < ids.size(); i++)
     {
-        EXPECT_EQ(host::LogsContaining("SelectFromProducer frameNumber IN rProducerList " + std::to_string(ids[i]))
-                          .size() == 1,
-                  rule.lookedAt[i])
+        EXPECT_EQ(
+            host::LogsContaining("SelectFromProducer frameNumber IN rProducerList " + std::to_string(ids[i])).size() ==
+                1,
+            rule.lookedAt[i])
             << "entry " << i;
     }
     if (rule.error != nullptr)
@@ -105,19 +106,47 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ProducerRuleTest,
     ::testing::Values(
         ProducerCase{"the list must hold two entries more than the frames missing",
-                     {Entry::Fine, Entry::Fine, Entry::Fine}, 2, 0, {-1}, {false, false, false},
+                     {Entry::Fine, Entry::Fine, Entry::Fine},
+                     2,
+                     0,
+                     {-1},
+                     {false, false, false},
                      "Cannot select frame from Producer, consumerListSize: 0, producerListSize: 3, numZSLRequests: 2"},
         ProducerCase{"used entries are skipped and unready ones taken on trust",
-                     {Entry::Fine, Entry::NoHandle, Entry::Fine, Entry::Fine, Entry::Fine}, 2, 1, {1, -1},
-                     {true, true, false, false, false}, nullptr},
-        ProducerCase{"taken entries go in front, the highest first", {Entry::Fine, Entry::Fine, Entry::Fine, Entry::Fine},
-                     2, 0, {1, 0, -1}, {true, true, false, false}, nullptr},
-        ProducerCase{"a manual-exposure entry is dropped", {Entry::Manual, Entry::Fine, Entry::Fine, Entry::Fine}, 2, 0,
-                     {1, -1}, {true, true, false, false}, nullptr},
-        ProducerCase{"an entry without metadata is taken", {Entry::NoMetadata, Entry::Fine, Entry::Fine}, 1, 0, {0, -1},
-                     {true, false, false}, nullptr},
+                     {Entry::Fine, Entry::NoHandle, Entry::Fine, Entry::Fine, Entry::Fine},
+                     2,
+                     1,
+                     {1, -1},
+                     {true, true, false, false, false},
+                     nullptr},
+        ProducerCase{"taken entries go in front, the highest first",
+                     {Entry::Fine, Entry::Fine, Entry::Fine, Entry::Fine},
+                     2,
+                     0,
+                     {1, 0, -1},
+                     {true, true, false, false},
+                     nullptr},
+        ProducerCase{"a manual-exposure entry is dropped",
+                     {Entry::Manual, Entry::Fine, Entry::Fine, Entry::Fine},
+                     2,
+                     0,
+                     {1, -1},
+                     {true, true, false, false},
+                     nullptr},
+        ProducerCase{"an entry without metadata is taken",
+                     {Entry::NoMetadata, Entry::Fine, Entry::Fine},
+                     1,
+                     0,
+                     {0, -1},
+                     {true, false, false},
+                     nullptr},
         ProducerCase{"nothing missing", {Entry::Fine, Entry::Fine}, 0, 0, {-1}, {false, false}, nullptr},
-        ProducerCase{"an empty list", {}, 1, 0, {-1}, {},
+        ProducerCase{"an empty list",
+                     {},
+                     1,
+                     0,
+                     {-1},
+                     {},
                      "Cannot select frame from Producer, consumerListSize: 0, producerListSize: 0, numZSLRequests: 1"}),
     [](const ::testing::TestParamInfo<ProducerCase>& caseInfo) { return test::CaseName(caseInfo.param.name); });
 
@@ -127,8 +156,8 @@ TEST_F(WalkTest, ProducerWalkGathersItsFramesDataWithoutFaces)
     options.firstSequenceId = 1;
     MakeCamera(options);
     ZslFrame frame;
-    frame.focusValue = 3.25f;
-    frame.faces      = 1;
+    frame.focusValue             = 3.25f;
+    frame.faces                  = 1;
     std::vector<UINT32> consumer = FillZslRingBuffer(2);
     std::vector<UINT32> producer = FillZslRingBuffer({frame, frame, frame});
     Prepare(1);
@@ -217,8 +246,8 @@ TEST_P(NeedDropTest, DropsManualExposureFramesOnly)
     const DropCase& dropCase = GetParam();
     MakeCamera();
     ZslFrame frame;
-    frame.frameType = dropCase.frameType;
-    UINT32       id = AddZslFrame(frame);
+    frame.frameType        = dropCase.frameType;
+    UINT32       id        = AddZslFrame(frame);
     ChiMetadata* pMetadata = dropCase.withMetadata ? m_pCamera->Metadata()->MetadataOf(id) : nullptr;
 
     EXPECT_EQ(m_pHolder->NeedDropFrame(pMetadata), dropCase.drop);

@@ -57,9 +57,9 @@ TEST_P(HdrRangeHoldTest, UsableWhileEnoughImageHandlesAreHeld)
     m_pHolder->HoldSelectSeqIdBuffer(4, 10, 12);
     ASSERT_EQ(ImageHolds(), 6u) << "a main and a sub handle per id";
     ASSERT_EQ(MetadataHolds(), 3u);
-    EXPECT_EQ(HeldFrames(), Sorted({FramesOf(m_pCamera->Image(), {10, 11, 12}),
-                                    FramesOf(m_pCamera->SubImage(), {10, 11, 12}),
-                                    FramesOf(m_pCamera->Metadata(), {10, 11, 12})}));
+    EXPECT_EQ(HeldFrames(),
+              Sorted({FramesOf(m_pCamera->Image(), {10, 11, 12}), FramesOf(m_pCamera->SubImage(), {10, 11, 12}),
+                      FramesOf(m_pCamera->Metadata(), {10, 11, 12})}));
     EXPECT_EQ(host::LogsContaining("m_zslHoldSelectBufferHandle hold frame HANDLE: ").size(), 6u);
     EXPECT_EQ(host::LogsContaining("m_zslHoldSelectMetaBufferHandle hold frameMetadata HANDLE: ").size(), 3u);
 
@@ -150,13 +150,13 @@ TEST_P(HoldExistsTest, AMissingIdGivesTheWholeHoldBack)
     EXPECT_EQ(ImageHolds() + MetadataHolds(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, HoldExistsTest,
-    ::testing::Values(ExistsCase{"all present", 0, false, false, 1},
-                      ExistsCase{"metadata id vanished", 0, false, true, 0},
-                      ExistsCase{"HDR with a sub TBM", 4, true, false, 1},
-                      ExistsCase{"HDR without a sub TBM", 4, false, false, 0}),
-    [](const ::testing::TestParamInfo<ExistsCase>& caseInfo) { return test::CaseName(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ranges, HoldExistsTest,
+                         ::testing::Values(ExistsCase{"all present", 0, false, false, 1},
+                                           ExistsCase{"metadata id vanished", 0, false, true, 0},
+                                           ExistsCase{"HDR with a sub TBM", 4, true, false, 1},
+                                           ExistsCase{"HDR without a sub TBM", 4, false, false, 0}),
+                         [](const ::testing::TestParamInfo<ExistsCase>& caseInfo)
+                         { return test::CaseName(caseInfo.param.name); });
 
 TEST_F(RangeHoldTest, EmptyRangeAlwaysExists)
 {

@@ -131,8 +131,7 @@ TEST_F(BadInputTest, ConsumerListLongerThan255KeepsTheNewestFrames)
 
     EXPECT_EQ(Select(CaptureOf(3)), 0);
 
-    EXPECT_TRUE(
-        LoggedExactly("consumer list of 300 frames, only the newest 255 are looked at", "[ERROR]"));
+    EXPECT_TRUE(LoggedExactly("consumer list of 300 frames, only the newest 255 are looked at", "[ERROR]"));
     EXPECT_TRUE(Logged("Matching offset found -1 lastZSLFrame 0, focusValue 0.000000, frameNumber 300", "[CORE_CFG]"))
         << "the frame examined is the frame selected";
     EXPECT_EQ(m_pHolder->m_zslFinalList, (std::vector<UINT32>{298, 299, 300}));
@@ -169,8 +168,8 @@ TEST_F(BadInputTest, ModeNameWithoutNulIsReadWithinItsBytes)
 
     EXPECT_EQ(Select(capture), 1);
 
-    EXPECT_TRUE(LoggedExactly("HdrCapture " + std::string(64, 'a') + " no need to select frame from zslqueue",
-                              "[ INFO]"));
+    EXPECT_TRUE(
+        LoggedExactly("HdrCapture " + std::string(64, 'a') + " no need to select frame from zslqueue", "[ INFO]"));
 }
 
 TEST_F(BadInputTest, UnterminatedHdrNormalmodeIsNotThatMode)
@@ -237,6 +236,8 @@ TEST_F(BadFlagsTest, SelectFlagCountAboveSixteenReadsSixteenFlags)
 
     EXPECT_EQ(Select(capture), 0);
 
+    EXPECT_TRUE(Logged("select flags cover 16 frame positions, 18 requested", "[ERROR]"));
+    EXPECT_EQ(library.ScoringCalls(), 16) << "the flagged positions are the candidates";
     EXPECT_EQ(m_pHolder->m_zslFinalList.size(), 18u);
     EXPECT_EQ(m_pHolder->m_zslFinalList.front(), 16u) << "the best frame (offset -5) takes the first flagged place";
     m_pHolder->ReleaseFrameAndMetadata();

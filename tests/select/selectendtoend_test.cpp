@@ -111,8 +111,8 @@ TEST_P(EndToEndTest, StillFrameOfAShakyBurstIsSelectedFirst)
     EXPECT_EQ(request.selectedSensorTimestamp, BurstFrameNs(burst.stillIndex));
     ASSERT_EQ(pHolder->m_zslFinalList.size(), burst.selectedCount);
     EXPECT_EQ(pHolder->m_zslFinalList.front(), stillId);
-    EXPECT_TRUE(Logged("tolvar Select best frame index :" + std::to_string(static_cast<INT32>(stillId) - 7),
-                       "[CORE_CFG]"))
+    EXPECT_TRUE(
+        Logged("tolvar Select best frame index :" + std::to_string(static_cast<INT32>(stillId) - 7), "[CORE_CFG]"))
         << "the library named the still frame";
     EXPECT_EQ(HeldFrames(), Sorted({FramesOf(m_pCamera->Image(), pHolder->m_zslFinalList),
                                     FramesOf(m_pCamera->Metadata(), pHolder->m_zslFinalList)}));

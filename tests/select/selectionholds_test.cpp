@@ -62,10 +62,10 @@ TEST_P(HoldSelectedTest, HoldsEveryListedFrameAndReleasesThemByKind)
     m_pHolder->HoldSelectedZslFrameMetadata();
 
     host::HostTbm* pSub = m_pCamera->SubImage();
-    EXPECT_EQ(HeldFrames(), Sorted({Repeated(m_pCamera->Image(), ids, holdCase.imageHolds),
-                                    (pSub != nullptr) ? Repeated(pSub, ids, holdCase.subImageHolds)
-                                                      : std::vector<std::string>{},
-                                    FramesOf(m_pCamera->Metadata(), ids)}));
+    EXPECT_EQ(HeldFrames(),
+              Sorted({Repeated(m_pCamera->Image(), ids, holdCase.imageHolds),
+                      (pSub != nullptr) ? Repeated(pSub, ids, holdCase.subImageHolds) : std::vector<std::string>{},
+                      FramesOf(m_pCamera->Metadata(), ids)}));
     EXPECT_EQ(m_pHolder->m_zslFinaLlistBufferHandle.size(), 3u);
     EXPECT_EQ(m_pHolder->m_zslSubFinaLlistBufferHandle.size(), (holdCase.exposureType == 4) ? 3u : 0u);
     EXPECT_EQ(m_pHolder->m_zslFinalListMetaBufferHandle.size(), 3u);
@@ -89,11 +89,11 @@ TEST_P(HoldSelectedTest, HoldsEveryListedFrameAndReleasesThemByKind)
 
 INSTANTIATE_TEST_SUITE_P(
     Captures, HoldSelectedTest,
-    ::testing::Values(HoldCase{"plain capture", 0, false, 1, 0, "m_zslFinalList hold frame HANDLE: ", 3},
-                      HoldCase{"HDR with a sub TBM", 4, true, 1, 1, "m_zslFinaLlistBufferHandle hold frame HANDLE: ", 6},
-                      HoldCase{"HDR without a sub TBM", 4, false, 2, 0, "m_zslFinaLlistBufferHandle hold frame HANDLE: ",
-                               6},
-                      HoldCase{"plain capture on an HDR camera", 2, true, 1, 0, "m_zslFinalList hold frame HANDLE: ", 3}),
+    ::testing::Values(
+        HoldCase{"plain capture", 0, false, 1, 0, "m_zslFinalList hold frame HANDLE: ", 3},
+        HoldCase{"HDR with a sub TBM", 4, true, 1, 1, "m_zslFinaLlistBufferHandle hold frame HANDLE: ", 6},
+        HoldCase{"HDR without a sub TBM", 4, false, 2, 0, "m_zslFinaLlistBufferHandle hold frame HANDLE: ", 6},
+        HoldCase{"plain capture on an HDR camera", 2, true, 1, 0, "m_zslFinalList hold frame HANDLE: ", 3}),
     [](const ::testing::TestParamInfo<HoldCase>& caseInfo) { return test::CaseName(caseInfo.param.name); });
 
 TEST_F(SelectTest, SecondReleaseGivesBackNothing)
@@ -126,8 +126,7 @@ TEST_F(SelectTest, FailedHoldsLeaveNullEntriesThatReleaseQuietly)
     ASSERT_EQ(m_pHolder->m_zslFinaLlistBufferHandle.size(), 2u);
     EXPECT_EQ(m_pHolder->m_zslFinaLlistBufferHandle[0], nullptr);
     EXPECT_NE(m_pHolder->m_zslFinaLlistBufferHandle[1], nullptr);
-    EXPECT_EQ(m_pHolder->m_zslFinalListMetaBufferHandle,
-              (std::vector<CHITARGETBUFFERINFOHANDLE>{nullptr, nullptr}))
+    EXPECT_EQ(m_pHolder->m_zslFinalListMetaBufferHandle, (std::vector<CHITARGETBUFFERINFOHANDLE>{nullptr, nullptr}))
         << "no metadata TBM: one null entry per id";
     m_pHolder->ReleaseFrameAndMetadata();
     EXPECT_TRUE(HeldFrames().empty());
@@ -187,7 +186,7 @@ TEST_P(PostPPFetchTest, HandsOutHeldBuffersWithTheirKeys)
                                              keys, targetId);
 
     ASSERT_EQ(handles.size(), hdr ? 2u : 1u);
-    std::vector<UINT64> expectedKeys{reinterpret_cast<UINT64>(m_pHolder->m_pImageStream)};
+    std::vector<UINT64>         expectedKeys{reinterpret_cast<UINT64>(m_pHolder->m_pImageStream)};
     std::vector<host::HostTbm*> sources{m_pCamera->Image()};
     if (hdr)
     {

@@ -177,8 +177,8 @@ TEST_F(PublishTest, TwoSelectionsHoldBothSetsUntilOneRelease)
     ASSERT_EQ(Select(CaptureOf(2)), 0);
 
     EXPECT_EQ(m_pHolder->m_zslFinalList, (std::vector<UINT32>{3, 4}));
-    EXPECT_EQ(HeldFrames(), Sorted({FramesOf(m_pCamera->Image(), {3, 4, 3, 4}),
-                                    FramesOf(m_pCamera->Metadata(), {3, 4, 3, 4})}));
+    EXPECT_EQ(HeldFrames(),
+              Sorted({FramesOf(m_pCamera->Image(), {3, 4, 3, 4}), FramesOf(m_pCamera->Metadata(), {3, 4, 3, 4})}));
     m_pHolder->ReleaseFrameAndMetadata();
     EXPECT_TRUE(HeldFrames().empty());
 }

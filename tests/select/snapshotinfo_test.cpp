@@ -18,9 +18,9 @@ using test::HdrCapture;
 using test::SelectTest;
 
 /// Counts and flag before the call, so that a call that writes nothing shows.
-const UINT32 kUntouchedZsl     = 77;
-const UINT32 kUntouchedFresh   = 88;
-const UINT32 kUntouchedShdr    = 5;
+const UINT32 kUntouchedZsl   = 77;
+const UINT32 kUntouchedFresh = 88;
+const UINT32 kUntouchedShdr  = 5;
 
 struct SnapshotCase
 {
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "dependencyCount 21 above 20, only the first 20 frames are read"},
         SnapshotCase{"a huge dependency count reads as 20", CaptureOf(0xFFFFFFFFu, 1), nullptr, false, 0, 20, 0,
                      "[ERROR]", "dependencyCount 4294967295 above 20, only the first 20 frames are read"},
-        SnapshotCase{"more than 20 HDR frames read as 20", HdrOfFlags(1000, std::vector<UINT32>(20, 1)), nullptr,
-                     false, 10, 0, 0, "[ERROR]", "hdrFrameCount 1000 above 20, only the first 20 frames are read"},
+        SnapshotCase{"more than 20 HDR frames read as 20", HdrOfFlags(1000, std::vector<UINT32>(20, 1)), nullptr, false,
+                     10, 0, 0, "[ERROR]", "hdrFrameCount 1000 above 20, only the first 20 frames are read"},
         SnapshotCase{"a negative HDR frame count", HdrCapture(-4, {1}), nullptr, false, 0, 0xFFFFFFFEu, 0, nullptr,
                      nullptr}),
     [](const ::testing::TestParamInfo<SnapshotCase>& caseInfo) { return test::CaseName(caseInfo.param.name); });

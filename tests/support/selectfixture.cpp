@@ -120,14 +120,14 @@ void SetFaceTags(ChiMetadata& metadata, UINT32 count, INT32 sceneMode)
     CaptureFaceEulerAngles angles   = {};
     for (UINT32 i = 0; i < count && i < CaptureMaxFaces; i++)
     {
-        INT32 left              = 20 + 60 * static_cast<INT32>(i);
-        portrait.faces[i]       = CaptureFaceRect{left, 100, left + 40, 140};
-        rolls.roll[i]           = static_cast<INT32>(i);
-        angles.angles[i]        = CaptureEulerAngles{1, 2, static_cast<INT32>(i)};
+        INT32 left        = 20 + 60 * static_cast<INT32>(i);
+        portrait.faces[i] = CaptureFaceRect{left, 100, left + 40, 140};
+        rolls.roll[i]     = static_cast<INT32>(i);
+        angles.angles[i]  = CaptureEulerAngles{1, 2, static_cast<INT32>(i)};
     }
-    portrait.count = static_cast<INT32>(count);
-    rolls.count    = static_cast<INT32>(count);
-    angles.count   = static_cast<INT32>(count);
+    portrait.count         = static_cast<INT32>(count);
+    rolls.count            = static_cast<INT32>(count);
+    angles.count           = static_cast<INT32>(count);
     ChiIfeAppliedCrop crop = {};
     crop.crop              = ChiIfeCropRect{0, 0, 400, 300};
     SetCaptureTag(metadata, "tinysize", tiny);
@@ -167,9 +167,9 @@ VOID SelectTest::TagFrame(UINT32 sequenceId, const ZslFrame& frame, UINT64 times
     }
     EXPECT_EQ(host::SetTagValue(*pMetadata, ChiTagSensorExposureTime, frame.exposureNs), CDKResultSuccess);
     EXPECT_EQ(host::SetTagValue(*pMetadata, ChiTagSensorRollingShutterSkew, frame.skewNs), CDKResultSuccess);
-    EXPECT_EQ(host::SetTagValue(*pMetadata, host::FindVendorTag(host::FocusValueSection, "FocusValue"),
-                                frame.focusValue),
-              CDKResultSuccess);
+    EXPECT_EQ(
+        host::SetTagValue(*pMetadata, host::FindVendorTag(host::FocusValueSection, "FocusValue"), frame.focusValue),
+        CDKResultSuccess);
     if (frame.aeState)
     {
         SetCaptureTag(*pMetadata, "AEState", *frame.aeState);

@@ -32,9 +32,9 @@ struct ZslFrame
     INT64                 exposureNs        = 10000000;
     INT64                 skewNs            = 5000000;
     FLOAT                 focusValue        = 100.0f;
-    std::optional<UINT64> aeState           = 2; ///< "AEState", read by the consumer walk
-    std::optional<UINT64> aeStateForZsl     = 2; ///< "AEStateForZSL", read by the AE-gated walk
-    std::optional<UINT32> frameType         = 0; ///< "FrameType": 2 and 3 are manual exposure
+    std::optional<UINT64> aeState           = 2;                ///< "AEState", read by the consumer walk
+    std::optional<UINT64> aeStateForZsl     = 2;                ///< "AEStateForZSL", read by the AE-gated walk
+    std::optional<UINT32> frameType         = 0;                ///< "FrameType": 2 and 3 are manual exposure
     CDKResult             statusResult      = CDKResultSuccess; ///< the image status query's answer
     UINT32                status            = 1;                ///< and its status word (0: not taken)
     UINT32                faces             = 0;                ///< faces on the frame, for best-shot scoring
