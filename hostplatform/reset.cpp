@@ -21,6 +21,7 @@ VOID ResetPlatform()
     detail::ResetVeda();
     detail::ResetClocks();
     detail::ResetHeap();
+    detail::ResetDuv();
     ResetFramework();
 }
 } // namespace host

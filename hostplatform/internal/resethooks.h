@@ -19,5 +19,6 @@ void ResetSelectSupport(); // zeroes the selection-support call counts
 void ResetVeda();       // forgets recorded debug-data records
 void ResetClocks();     // lets the boot and real-time clocks run again
 void ResetHeap();       // clears heap fault switches and forgets recorded blocks
+void ResetDuv();        // forgets recorded DUV publications
 } // namespace detail
 } // namespace host

@@ -59,7 +59,7 @@ const BuiltInTag BuiltInTags[] = {
     {0, FocusValueSection, "FocusValue", 4},
     {0, IfeCropInfoSection, "AppliedCrop", 1},
     {0, HdrFeatureModeSection, "HDRFeatureMode", 4},
-    {0, CaptureSection, "AEState", 4},
+    {0, CaptureSection, "AEState", 8},
     {0, CaptureSection, "FrameType", 4},
     {0, CaptureSection, "AEStateForZSL", 8},
     {0, CaptureSection, "tinysize", 1},

@@ -38,7 +38,7 @@ TEST_F(HostMetadataTest, BuiltInTagsHaveDistinctIdsAndTheirElementSizes)
         {host::FocusValueSection, "FocusValue", 4, 0},
         {host::IfeCropInfoSection, "AppliedCrop", 1, 0},
         {host::HdrFeatureModeSection, "HDRFeatureMode", 4, 0},
-        {host::CaptureSection, "AEState", 4, 0},
+        {host::CaptureSection, "AEState", 8, 0},
         {host::CaptureSection, "FrameType", 4, 0},
         {host::CaptureSection, "AEStateForZSL", 8, 0},
         {host::CaptureSection, "tinysize", 1, 0},
@@ -81,7 +81,7 @@ TEST_F(HostMetadataTest, RegisteredTagsKeepTheirIdUntilReset)
     EXPECT_EQ(host::RegisterVendorTag("com.example.test", "Record", 12), id);
     EXPECT_EQ(host::FindVendorTag("com.example.test", "Record"), id);
     EXPECT_EQ(host::TagElementSize(id), 12u);
-    EXPECT_EQ(host::RegisterVendorTag(host::CaptureSection, "AEState", 4), builtIn);
+    EXPECT_EQ(host::RegisterVendorTag(host::CaptureSection, "AEState", 8), builtIn);
 
     // Refused: another element size for known names, no size, no name.
     EXPECT_EQ(host::RegisterVendorTag("com.example.test", "Record", 4), 0u);

@@ -141,6 +141,8 @@ TEST_F(ExportedSymbolsTest, PlainFunctionsAreUnmangled)
         "TBMHolderGetVxCameraFrameDo",
         "TBMHolderReleaseVxCameraFrame",
         "TBMHolder_GetAFStatus",
+        "TBMHolder_SelectBuffer",
+        "TBMHolder_ReleaseSelectedZslFrame",
     };
     for (const char* pName : kExpected)
     {
