@@ -46,12 +46,12 @@ TEST_F(JitterTest, ImageRecordCarriesTheFramesMetadata)
     EXPECT_EQ(image.frameNo, static_cast<int32_t>(seqId));
     EXPECT_EQ(image.imageW, static_cast<int32_t>(ImageStream().width));
     EXPECT_EQ(image.imageH, static_cast<int32_t>(ImageStream().height));
-    EXPECT_EQ(image.frameStamp, static_cast<int64_t>(RatedFrameValues::QtimerNs(seqId) / 1000));
+    EXPECT_EQ(INT64{image.frameStamp}, static_cast<int64_t>(RatedFrameValues::QtimerNs(seqId) / 1000));
     EXPECT_EQ(image.exposureTime, static_cast<int32_t>(RatedFrameValues::ExposureNs(seqId) / 1000));
     EXPECT_FLOAT_EQ(image.rsTime, static_cast<FLOAT>(RatedFrameValues::SkewNs(seqId) / 1000));
     EXPECT_FLOAT_EQ(image.focusValue, RatedFrameValues::Focus(seqId));
-    EXPECT_EQ(image.sensortimestamp, RatedFrameValues::SensorTimestampNs(seqId)) << "the sensor's own time";
-    EXPECT_EQ(image.apkcaptime, kApkCaptime);
+    EXPECT_EQ(INT64{image.sensortimestamp}, RatedFrameValues::SensorTimestampNs(seqId)) << "the sensor's own time";
+    EXPECT_EQ(UINT64{image.apkcaptime}, kApkCaptime);
     EXPECT_FLOAT_EQ(image.cameraID, 1.0f);
     EXPECT_FLOAT_EQ(image.deviceType, 5.0f);
     EXPECT_EQ(Holder()->m_deviceType, 5);
@@ -82,11 +82,11 @@ TEST_F(JitterTest, SamplesOfTheExposureWindowReachTheLibraryInMicroseconds)
     ASSERT_EQ(call.oisCount, 2);
     for (int i = 0; i < 3; i++)
     {
-        EXPECT_EQ(call.gyro[i].timestamp, 1090000ull + 1000ull * static_cast<UINT64>(i));
+        EXPECT_EQ(UINT64{call.gyro[i].timestamp}, 1090000ull + 1000ull * static_cast<UINT64>(i));
         EXPECT_FLOAT_EQ(call.gyro[i].x, static_cast<FLOAT>(i));
         EXPECT_FLOAT_EQ(call.gyro[i].z, static_cast<FLOAT>(3 * i));
     }
-    EXPECT_EQ(call.ois[1].timestamp, 1096000ull);
+    EXPECT_EQ(UINT64{call.ois[1].timestamp}, 1096000ull);
     EXPECT_FLOAT_EQ(call.ois[1].y, 2.0f);
     EXPECT_FLOAT_EQ(call.ois[1].z, 3.0f) << "the fourth OIS axis is not passed";
     EXPECT_EQ(host::Ledger::Get().OpenSensorConnections(), 0u);
