@@ -14,52 +14,10 @@
 #include "hostplatform/control/logcapture.h"
 #include "support/devicetree.h"
 #include "support/holdertest.h"
+#include "support/scriptedframesel.h"
 
 namespace test
 {
-
-/// The scripted library's control functions, resolved from the copy the holder loads (the installed
-/// file, opened by its host path, is the same loaded object).
-class ScriptedFramesel
-{
-public:
-    explicit ScriptedFramesel(const std::string& hostPath);
-    ~ScriptedFramesel();
-
-    ScriptedFramesel(const ScriptedFramesel&)            = delete;
-    ScriptedFramesel& operator=(const ScriptedFramesel&) = delete;
-
-    /// True when the library loaded and every control function was found.
-    bool Complete() const;
-
-    void Reset() const { m_reset(); }
-    /// The scoring calls answer these, in call order; afterwards each answers its own frameNo.
-    void SetAnswers(const std::vector<int>& answers) const;
-    void FailInits(int count) const { m_failInits(count); }
-    int  ScoringCalls() const { return m_callCount(); }
-    int  InitCalls() const { return m_initCallCount(); }
-    int  DeinitCalls() const { return m_deinitCallCount(); }
-    int  LiveInstances() const { return m_liveInstances(); }
-
-    /// Every recorded scoring call, oldest first.
-    std::vector<std::shared_ptr<ScriptedFrameselCall>> Calls() const;
-
-    /// frameNo of every recorded scoring call, in order.
-    std::vector<INT32> ScoredOffsets() const;
-
-private:
-    void* m_pHandle = nullptr;
-
-    ScriptedFramesel_ResetFunc           m_reset           = nullptr;
-    ScriptedFramesel_SetAnswersFunc      m_setAnswers      = nullptr;
-    ScriptedFramesel_FailInitsFunc       m_failInits       = nullptr;
-    ScriptedFramesel_CallCountFunc       m_callCount       = nullptr;
-    ScriptedFramesel_InitCallCountFunc   m_initCallCount   = nullptr;
-    ScriptedFramesel_DeinitCallCountFunc m_deinitCallCount = nullptr;
-    ScriptedFramesel_LiveInstancesFunc   m_liveInstances   = nullptr;
-    ScriptedFramesel_GetCallFunc         m_getCall         = nullptr;
-    ScriptedFramesel_RecordedCallsFunc   m_recordedCalls   = nullptr;
-};
 
 /// One selection as the driver hands it to BestShot.
 struct SelectionSetup

@@ -12,66 +12,6 @@
 namespace test
 {
 
-namespace
-{
-template <typename Function> Function Resolve(void* pHandle, const char* pName)
-{
-    return (pHandle == nullptr) ? nullptr : reinterpret_cast<Function>(dlsym(pHandle, pName));
-}
-} // namespace
-
-ScriptedJitterLibrary::ScriptedJitterLibrary(const std::string& hostPath)
-    : m_pHandle(dlopen(hostPath.c_str(), RTLD_NOW))
-{
-    m_reset            = Resolve<ScriptedFramesel_ResetFunc>(m_pHandle, "ScriptedFramesel_Reset");
-    m_setJitterAnswers = Resolve<ScriptedFramesel_SetJitterAnswersFunc>(m_pHandle, "ScriptedFramesel_SetJitterAnswers");
-    m_failInits        = Resolve<ScriptedFramesel_FailInitsFunc>(m_pHandle, "ScriptedFramesel_FailInits");
-    m_jitterCallCount  = Resolve<ScriptedFramesel_JitterCallCountFunc>(m_pHandle, "ScriptedFramesel_JitterCallCount");
-    m_liveInstances    = Resolve<ScriptedFramesel_LiveInstancesFunc>(m_pHandle, "ScriptedFramesel_LiveInstances");
-    m_getCall          = Resolve<ScriptedFramesel_GetCallFunc>(m_pHandle, "ScriptedFramesel_GetCall");
-    m_recordedCalls    = Resolve<ScriptedFramesel_RecordedCallsFunc>(m_pHandle, "ScriptedFramesel_RecordedCalls");
-    if (Complete())
-    {
-        m_reset();
-    }
-}
-
-ScriptedJitterLibrary::~ScriptedJitterLibrary()
-{
-    if (m_pHandle != nullptr)
-    {
-        dlclose(m_pHandle);
-    }
-}
-
-bool ScriptedJitterLibrary::Complete() const
-{
-    return m_reset && m_setJitterAnswers && m_failInits && m_jitterCallCount && m_liveInstances && m_getCall &&
-           m_recordedCalls;
-}
-
-void ScriptedJitterLibrary::SetJitterAnswers(const std::vector<ZSLJitterResult>& results,
-                                             const std::vector<int>&             returns) const
-{
-    int count = static_cast<int>(results.empty() ? returns.size() : results.size());
-    m_setJitterAnswers(results.empty() ? nullptr : results.data(), returns.empty() ? nullptr : returns.data(), count);
-}
-
-std::vector<std::shared_ptr<ScriptedFrameselCall>> ScriptedJitterLibrary::Calls() const
-{
-    std::vector<std::shared_ptr<ScriptedFrameselCall>> calls;
-    int                                                count = m_recordedCalls();
-    for (int i = 0; i < count; i++)
-    {
-        std::shared_ptr<ScriptedFrameselCall> pCall(new ScriptedFrameselCall());
-        if (m_getCall(i, pCall.get()) != 0)
-        {
-            calls.push_back(pCall);
-        }
-    }
-    return calls;
-}
-
 void JitterTest::SetUp()
 {
     PerFrameTest::SetUp();
@@ -94,7 +34,11 @@ void JitterTest::TearDown()
 void JitterTest::InstallScripted(const std::string& hostLibrary)
 {
     m_tree.InstallLibrary(hostLibrary, ZSLFrameSelectLibraryPath);
-    m_pLibrary.reset(new ScriptedJitterLibrary(m_tree.HostPath(ZSLFrameSelectLibraryPath)));
+    m_pLibrary.reset(new ScriptedFramesel(m_tree.HostPath(ZSLFrameSelectLibraryPath)));
+    if (m_pLibrary->Complete())
+    {
+        m_pLibrary->Reset();
+    }
     ASSERT_TRUE(m_pLibrary->Complete()) << hostLibrary;
 }
 

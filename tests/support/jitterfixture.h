@@ -12,44 +12,10 @@
 #include "framesel/scripted/scriptedframesel.h"
 #include "support/devicetree.h"
 #include "support/perframefixture.h"
+#include "support/scriptedframesel.h"
 
 namespace test
 {
-
-/// The scripted library's jitter controls, resolved from the copy the holder loads (the installed file,
-/// opened by its host path, is the same loaded object).
-class ScriptedJitterLibrary
-{
-public:
-    explicit ScriptedJitterLibrary(const std::string& hostPath);
-    ~ScriptedJitterLibrary();
-
-    ScriptedJitterLibrary(const ScriptedJitterLibrary&)            = delete;
-    ScriptedJitterLibrary& operator=(const ScriptedJitterLibrary&) = delete;
-
-    /// True when the library loaded and every control function was found.
-    bool Complete() const;
-
-    /// The jitter entry writes results[i] and answers returns[i] on its i-th call (returns may be empty: 0).
-    void SetJitterAnswers(const std::vector<ZSLJitterResult>& results, const std::vector<int>& returns = {}) const;
-    void FailInits(int count) const { m_failInits(count); }
-    int  JitterCalls() const { return m_jitterCallCount(); }
-    int  LiveInstances() const { return m_liveInstances(); }
-
-    /// Every recorded call, oldest first.
-    std::vector<std::shared_ptr<ScriptedFrameselCall>> Calls() const;
-
-private:
-    void* m_pHandle = nullptr;
-
-    ScriptedFramesel_ResetFunc            m_reset            = nullptr;
-    ScriptedFramesel_SetJitterAnswersFunc m_setJitterAnswers = nullptr;
-    ScriptedFramesel_FailInitsFunc        m_failInits        = nullptr;
-    ScriptedFramesel_JitterCallCountFunc  m_jitterCallCount  = nullptr;
-    ScriptedFramesel_LiveInstancesFunc    m_liveInstances    = nullptr;
-    ScriptedFramesel_GetCallFunc          m_getCall          = nullptr;
-    ScriptedFramesel_RecordedCallsFunc    m_recordedCalls    = nullptr;
-};
 
 /// The metadata values a frame added by JitterTest::AddRatedFrame carries, by sequence id.
 struct RatedFrameValues
@@ -93,8 +59,8 @@ protected:
     /// True when a line whose message is exactly `message` was logged at `levelTag`.
     static bool LoggedExactly(const std::string& message, const std::string& levelTag);
 
-    DeviceTree                             m_tree;
-    std::unique_ptr<ScriptedJitterLibrary> m_pLibrary;
+    DeviceTree                        m_tree;
+    std::unique_ptr<ScriptedFramesel> m_pLibrary;
 };
 
 } // namespace test
