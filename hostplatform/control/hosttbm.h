@@ -2,6 +2,7 @@
 // inject faults, and count what the library asked for.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,13 @@ public:
     VOID RemoveTarget(UINT32 seqId);
     /// GetTargetStreamBufferStatus answers `result` with `status` for `seqId`.
     VOID SetStreamBufferStatus(UINT32 seqId, CDKResult result, UINT32 status);
+
+    // Delivery.
+    /// Told when a fetch is about to wait for `seqId`, a frame still being produced, so that a
+    /// simulated sensor can deliver it. Runs on the fetching thread with this TBM's lock held: it must
+    /// not call into this TBM, only hand the work to another thread. Null: no observer.
+    using WaitObserver = std::function<void(HostTbm& tbm, UINT32 seqId)>;
+    VOID SetWaitObserver(WaitObserver observer);
 
     // Inspection.
     UINT32             FetchCount(UINT32 seqId) const; ///< GetTargetBuffers calls naming seqId

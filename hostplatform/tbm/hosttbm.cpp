@@ -138,6 +138,7 @@ struct HostTbm::State
     std::map<UINT32, UINT32>                  fetchCounts;
     UINT32                                    totalFetches = 0;
     UINT32                                    destroyCount = 0;
+    HostTbm::WaitObserver                     waitObserver;
 
     /// False, with a violation recorded, when the TBM is destroyed.
     bool UsableLocked(const CHAR* pCall)
@@ -347,6 +348,12 @@ VOID HostTbm::RemoveTarget(UINT32 seqId)
     m_pState->removedTargets.insert(seqId);
 }
 
+VOID HostTbm::SetWaitObserver(WaitObserver observer)
+{
+    std::lock_guard<std::mutex> lock(m_pState->mutex);
+    m_pState->waitObserver = std::move(observer);
+}
+
 VOID HostTbm::SetStreamBufferStatus(UINT32 seqId, CDKResult result, UINT32 status)
 {
     std::lock_guard<std::mutex> lock(m_pState->mutex);
@@ -511,6 +518,10 @@ CDKResult HostTbm::GetTargetBuffers(UINT32 sequenceId, UINT32 numBuffers, CHITAR
         return CDKResultENoSuch;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(timeoutMs, MaxWaitMs));
+    if (m_pState->waitObserver && !m_pState->frames[sequenceId].complete)
+    {
+        m_pState->waitObserver(*this, sequenceId);
+    }
     // Re-looked up after every wake: the frame map may change while the lock is released.
     m_pState->frameCompleted.wait_until(lock, deadline,
                                         [this, sequenceId]

@@ -1,9 +1,12 @@
 // Tests of the host target buffer manager: queue, targets, blocking fetch, handle ledger, faults.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "chi/chimetadata.h"
 #include "hostplatform/control/hostbuffers.h"
@@ -501,6 +504,47 @@ TEST_F(HostTbmTest, FetchOfAFrameBeingProducedTimesOut)
     fetched = FetchOne(pTbm, seq, TargetBufferPeek, 0);
     ASSERT_EQ(fetched.result, CDKResultSuccess);
     EXPECT_EQ(pTbm->ReleaseTargetBuffer(fetched.handle), CDKResultSuccess);
+}
+
+TEST_F(HostTbmTest, WaitObserverHearsOnlyFetchesThatWaitAndCanDeliverTheFrame)
+{
+    host::HostTbm*          pTbm      = MakeMetadataTbm();
+    UINT32                  complete  = pTbm->AddCompletedFrame();
+    UINT32                  producing = pTbm->BeginFrame();
+    std::mutex              mutex;
+    std::condition_variable heard;
+    std::vector<UINT32>     waitedFor;
+    // Delivers on another thread, as the observer runs under the TBM's lock.
+    pTbm->SetWaitObserver(
+        [&](host::HostTbm& tbm, UINT32 seqId)
+        {
+            EXPECT_EQ(&tbm, pTbm);
+            std::lock_guard<std::mutex> lock(mutex);
+            waitedFor.push_back(seqId);
+            heard.notify_all();
+        });
+    std::thread delivery(
+        [&]
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            heard.wait(lock, [&] { return !waitedFor.empty(); });
+            lock.unlock();
+            pTbm->CompleteFrame(producing);
+        });
+
+    Fetched fetched = FetchOne(pTbm, complete, TargetBufferPeek, 10000);
+    ASSERT_EQ(fetched.result, CDKResultSuccess);
+    EXPECT_EQ(pTbm->ReleaseTargetBuffer(fetched.handle), CDKResultSuccess);
+    fetched = FetchOne(pTbm, producing, TargetBufferPeek, 10000);
+    delivery.join();
+    ASSERT_EQ(fetched.result, CDKResultSuccess);
+    EXPECT_EQ(pTbm->ReleaseTargetBuffer(fetched.handle), CDKResultSuccess);
+    EXPECT_EQ(waitedFor, std::vector<UINT32>{producing});
+
+    pTbm->SetWaitObserver(nullptr);
+    UINT32 unobserved = pTbm->BeginFrame();
+    EXPECT_EQ(FetchOne(pTbm, unobserved, TargetBufferPeek, 1).result, CDKResultETimeout);
+    EXPECT_EQ(waitedFor.size(), 1u);
 }
 
 TEST_F(HostTbmTest, DestroyWakesAWaitingFetch)
