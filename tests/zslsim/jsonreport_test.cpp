@@ -1,0 +1,241 @@
+// The JSON report: exactly the keys of each step kind, with the run's values, in a stable order; the
+// ledgers and the verdict at the top; always parseable.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/report.h"
+#include "zslsim/sampleruns.h"
+
+namespace
+{
+using Json = nlohmann::ordered_json;
+using zslsim::RunResult;
+using zslsim::StepKind;
+using zslsim::StepResult;
+
+Json ReportOf(const RunResult& run)
+{
+    std::ostringstream out;
+    zslsim::WriteJsonReport(run, out);
+    Json report = Json::parse(out.str(), nullptr, false);
+    EXPECT_FALSE(report.is_discarded()) << out.str();
+    return report;
+}
+
+std::vector<std::string> KeysOf(const Json& object)
+{
+    std::vector<std::string> keys;
+    for (const auto& item : object.items())
+    {
+        keys.push_back(item.key());
+    }
+    return keys;
+}
+
+/// A step whose fields of every other kind are filled too, so that a report that leaks them shows.
+StepResult StepWithStrayFields(StepKind kind)
+{
+    StepResult step;
+    step.kind                    = kind;
+    step.result                  = 0;
+    step.zslFinalList            = {9};
+    step.selectedFrameNumber     = 9;
+    step.selectedSensorTimestamp = 1300000000;
+    step.duv                     = {{8, 40}};
+    step.sequenceIds             = {9};
+    step.status                  = 2;
+    step.jitter                  = {{9, 0.5f}};
+    step.framesCompleted         = 1;
+    step.framesStreamed          = 1;
+    step.summary                 = "not in the JSON";
+    return step;
+}
+
+struct StepCase
+{
+    const char* name;
+    StepResult  step;
+    const char* expected; ///< the step's object, keys in order
+};
+
+StepResult SelectWithoutDetail()
+{
+    StepResult step = zslsim::test::SampleSelect(10);
+    step.reasons.clear();
+    step.duv = {{8, 40}, {12, 960}};
+    return step;
+}
+
+StepResult SelectWithReasonsAndMismatch()
+{
+    StepResult step = zslsim::test::SampleSelect(10);
+    step.reasons.resize(2); // 8 and 7, both taken
+    step.duv.clear();
+    step.mismatches = {{"selectedFrameNumber", "8", "7"}, {"zslFinalList", "[7,8]", "[7,8,5]"}};
+    return step;
+}
+
+StepResult SelectThatDidNotRun()
+{
+    StepResult step = SelectWithoutDetail();
+    step.result.reset();
+    step.zslFinalList.clear();
+    step.selectedFrameNumber     = -1;
+    step.selectedSensorTimestamp = 0;
+    step.duv.clear();
+    return step;
+}
+
+StepResult Find()
+{
+    StepResult step  = StepWithStrayFields(StepKind::Find);
+    step.result      = 0;
+    step.sequenceIds = {5, 6};
+    return step;
+}
+
+StepResult FindHandleFailing()
+{
+    StepResult step = StepWithStrayFields(StepKind::FindHandle);
+    step.result     = 6;
+    step.sequenceIds.clear();
+    return step;
+}
+
+StepResult AfStatus()
+{
+    StepResult step = StepWithStrayFields(StepKind::AfStatus);
+    step.status     = 3;
+    return step;
+}
+
+StepResult ZslOffsets()
+{
+    StepResult step   = StepWithStrayFields(StepKind::ZslOffsets);
+    step.zslFinalList = {4, 5, 6};
+    return step;
+}
+
+StepResult Jitter()
+{
+    StepResult step = StepWithStrayFields(StepKind::Jitter);
+    step.jitter     = {{7, 0.93f}, {8, 0.5f}, {5, 0.125f}};
+    return step;
+}
+
+StepResult Advance()
+{
+    StepResult step      = StepWithStrayFields(StepKind::Advance);
+    step.framesCompleted = 2;
+    step.framesStreamed  = 3;
+    return step;
+}
+
+void PrintTo(const StepCase& stepCase, std::ostream* out)
+{
+    *out << stepCase.name;
+}
+
+class JsonReportStep : public testing::TestWithParam<StepCase>
+{
+};
+
+TEST_P(JsonReportStep, HasExactlyTheKeysOfItsKind)
+{
+    RunResult run;
+    run.scenario        = "one step";
+    run.steps           = {GetParam().step};
+    const Json expected = Json::parse(GetParam().expected, nullptr, false);
+    ASSERT_FALSE(expected.is_discarded());
+
+    const Json report = ReportOf(run);
+    ASSERT_TRUE(report["steps"].is_array());
+    ASSERT_EQ(report["steps"].size(), 1u);
+    const Json& step = report["steps"][0];
+    EXPECT_EQ(KeysOf(step), KeysOf(expected));
+    EXPECT_EQ(step, expected) << step.dump(2);
+}
+
+const StepCase kStepCases[] = {
+    {"SelectWithoutDetail", SelectWithoutDetail(),
+     R"({"do": "select", "result": 1, "zslFinalList": [7, 8, 5], "selectedFrameNumber": 7,
+         "selectedSensorTimestamp": 1199999998, "duv": [{"key": 8, "size": 40}, {"key": 12, "size": 960}]})"},
+    {"SelectWithReasonsAndMismatch", SelectWithReasonsAndMismatch(),
+     R"({"do": "select", "result": 1, "zslFinalList": [7, 8, 5], "selectedFrameNumber": 7,
+         "selectedSensorTimestamp": 1199999998, "duv": [],
+         "reasons": [{"seq": 8, "reason": "taken"}, {"seq": 7, "reason": "taken"}],
+         "mismatches": [{"key": "selectedFrameNumber", "expected": 8, "actual": 7},
+                        {"key": "zslFinalList", "expected": [7, 8], "actual": [7, 8, 5]}]})"},
+    {"SelectThatDidNotRun", SelectThatDidNotRun(),
+     R"({"do": "select", "result": null, "zslFinalList": [], "selectedFrameNumber": -1,
+         "selectedSensorTimestamp": 0, "duv": []})"},
+    {"Find", Find(), R"({"do": "find", "result": 0, "sequenceIds": [5, 6]})"},
+    {"FindHandleFailing", FindHandleFailing(), R"({"do": "findHandle", "result": 6, "sequenceIds": []})"},
+    {"AfStatus", AfStatus(), R"({"do": "afStatus", "status": 3})"},
+    {"ZslOffsets", ZslOffsets(), R"({"do": "zslOffsets", "zslFinalList": [4, 5, 6]})"},
+    {"Jitter", Jitter(),
+     R"({"do": "jitter", "jitter": [{"seq": 7, "score": 0.93}, {"seq": 8, "score": 0.5},
+                                    {"seq": 5, "score": 0.125}]})"},
+    {"Advance", Advance(), R"({"do": "advance", "completed": 2, "streamed": 3})"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JsonReportStep, testing::ValuesIn(kStepCases),
+                         [](const testing::TestParamInfo<StepCase>& caseInfo) { return caseInfo.param.name; });
+
+TEST(JsonReport, TopLevelHoldsScenarioStepsLedgersAndVerdict)
+{
+    RunResult run          = zslsim::test::SampleSelectRun();
+    run.ledgers.handles    = 1;
+    run.ledgers.mappings   = 2;
+    run.ledgers.sensors    = 3;
+    run.ledgers.violations = 4;
+    run.ledgers.report     = "not in the JSON";
+
+    Json report = ReportOf(run);
+    EXPECT_EQ(KeysOf(report), (std::vector<std::string>{"scenario", "steps", "ledgers", "expectationsHeld"}));
+    EXPECT_EQ(report["scenario"], "handheld snapshot");
+    EXPECT_EQ(report["ledgers"], Json::parse(R"({"handles": 1, "mappings": 2, "sensors": 3, "violations": 4})"));
+    EXPECT_EQ(report["expectationsHeld"], true);
+
+    run.steps.push_back(Advance());
+    run.steps.back().mismatches = {zslsim::test::SampleMismatch()};
+    report                      = ReportOf(run);
+    EXPECT_EQ(report["expectationsHeld"], false);
+    EXPECT_EQ(report["steps"].size(), 2u);
+}
+
+TEST(JsonReport, AnyScenarioNameParsesBack)
+{
+    const std::string names[] = {"quote \" backslash \\ & <tag>", "tab\tand\nline", "not utf-8 \xff\xfe end"};
+    for (const std::string& name : names)
+    {
+        RunResult run;
+        run.scenario      = name;
+        const Json report = ReportOf(run);
+        ASSERT_TRUE(report["scenario"].is_string()) << name;
+        if (name.find('\xff') == std::string::npos)
+        {
+            EXPECT_EQ(report["scenario"].get<std::string>(), name);
+        }
+        else
+        {
+            EXPECT_EQ(report["scenario"].get<std::string>(), "not utf-8 \xEF\xBF\xBD\xEF\xBF\xBD end");
+        }
+    }
+}
+
+TEST(JsonReport, ARunThatCouldNotBeSetUpSaysWhy)
+{
+    RunResult run;
+    run.scenario      = "broken";
+    run.error         = "no image TBM";
+    const Json report = ReportOf(run);
+    EXPECT_EQ(KeysOf(report), (std::vector<std::string>{"scenario", "error", "steps", "ledgers", "expectationsHeld"}));
+    EXPECT_EQ(report["error"], "no image TBM");
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// zslsim's command line: run a scenario (the built-in one without a file) or the selection evaluation.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "eval/eval.h"
+#include "report/report.h"
+#include "run/simulator.h"
+#include "scenario/scenarioparse.h"
+
+namespace
+{
+
+const int ExitHeld          = 0;
+const int ExitExpectFailed  = 1;
+const int ExitScenarioError = 2;
+
+const char Usage[] = "usage: zslsim [SCENARIO.json|-] [--json FILE|-] [--svg FILE] [--log] [--log-level LEVELS] "
+                     "[--quiet]\n"
+                     "       zslsim eval [--captures N] [--seed S] [--json]\n"
+                     "LEVELS: all, or a comma list of error,warn,config,info,verbose,full\n";
+
+struct RunArguments
+{
+    std::string scenarioPath; ///< empty: the built-in scenario
+    std::string jsonPath;
+    std::string svgPath;
+    bool        log   = false;
+    bool        quiet = false;
+    std::string logLevels = "all";
+};
+
+int UsageError(const std::string& problem)
+{
+    std::cerr << "zslsim: " << problem << "\n" << Usage;
+    return ExitScenarioError;
+}
+
+bool ValidLogLevels(const std::string& levels)
+{
+    if (levels == "all")
+    {
+        return true;
+    }
+    static const std::vector<std::string> names = {"error", "warn", "config", "info", "verbose", "full"};
+    std::stringstream                     stream(levels);
+    std::string                           name;
+    bool                                  any = false;
+    while (std::getline(stream, name, ','))
+    {
+        bool known = false;
+        for (const std::string& candidate : names)
+        {
+            known = known || (candidate == name);
+        }
+        if (!known)
+        {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+/// The value after option `argv[index]`; false when there is none.
+bool TakeValue(int argc, char** argv, int& index, std::string& value)
+{
+    if (index + 1 >= argc)
+    {
+        return false;
+    }
+    value = argv[++index];
+    return true;
+}
+
+/// False with `problem` set for an argument that is not understood.
+bool ParseRunArguments(int argc, char** argv, RunArguments& arguments, std::string& problem)
+{
+    for (int index = 1; index < argc; index++)
+    {
+        std::string argument = argv[index];
+        bool        ok       = true;
+        if (argument == "--json")
+        {
+            ok = TakeValue(argc, argv, index, arguments.jsonPath);
+        }
+        else if (argument == "--svg")
+        {
+            ok = TakeValue(argc, argv, index, arguments.svgPath);
+        }
+        else if (argument == "--log-level")
+        {
+            ok = TakeValue(argc, argv, index, arguments.logLevels) && ValidLogLevels(arguments.logLevels);
+            arguments.log = true;
+        }
+        else if (argument == "--log")
+        {
+            arguments.log = true;
+        }
+        else if (argument == "--quiet")
+        {
+            arguments.quiet = true;
+        }
+        else if ((argument.size() > 1 && argument[0] == '-') || !arguments.scenarioPath.empty())
+        {
+            problem = "unexpected argument '" + argument + "'";
+            return false;
+        }
+        else
+        {
+            arguments.scenarioPath = argument;
+        }
+        if (!ok)
+        {
+            problem = "option " + argument + " needs a valid value";
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Writes with `writer` to `path` ("-" is stdout); false when the file cannot be written.
+template <typename Writer> bool WriteTo(const std::string& path, Writer writer)
+{
+    if (path == "-")
+    {
+        writer(std::cout);
+        return static_cast<bool>(std::cout);
+    }
+    std::ofstream file(path);
+    if (!file)
+    {
+        return false;
+    }
+    writer(file);
+    return static_cast<bool>(file);
+}
+
+int WriteOutputs(const RunArguments& arguments, const zslsim::RunResult& run)
+{
+    bool          jsonOnStdout = (arguments.jsonPath == "-");
+    std::ostream& text         = jsonOnStdout ? std::cerr : std::cout;
+    if (arguments.log)
+    {
+        for (const std::string& line : run.logLines)
+        {
+            text << line << "\n";
+        }
+    }
+    if (!arguments.quiet)
+    {
+        zslsim::WriteTextReport(run, text);
+    }
+    if (!arguments.jsonPath.empty() &&
+        !WriteTo(arguments.jsonPath, [&](std::ostream& out) { zslsim::WriteJsonReport(run, out); }))
+    {
+        std::cerr << "zslsim: cannot write " << arguments.jsonPath << "\n";
+        return ExitScenarioError;
+    }
+    if (!arguments.svgPath.empty() &&
+        !WriteTo(arguments.svgPath, [&](std::ostream& out) { zslsim::WriteSvgTimeline(run, out); }))
+    {
+        std::cerr << "zslsim: cannot write " << arguments.svgPath << "\n";
+        return ExitScenarioError;
+    }
+    return (run.ExpectationsHeld() && run.ledgers.Clean()) ? ExitHeld : ExitExpectFailed;
+}
+
+int RunMain(int argc, char** argv)
+{
+    RunArguments arguments;
+    std::string  problem;
+    if (!ParseRunArguments(argc, argv, arguments, problem))
+    {
+        return UsageError(problem);
+    }
+    zslsim::Scenario scenario;
+    if (arguments.scenarioPath.empty())
+    {
+        scenario = zslsim::DefaultScenario();
+    }
+    else if (!zslsim::LoadScenarioFile(arguments.scenarioPath, scenario, problem))
+    {
+        std::cerr << problem << "\n";
+        return ExitScenarioError;
+    }
+
+    zslsim::RunOptions options;
+    options.captureLog = arguments.log;
+    options.logLevels  = arguments.logLevels;
+    options.quiet      = arguments.quiet;
+    zslsim::RunResult run = zslsim::RunScenario(scenario, options);
+    if (!run.error.empty())
+    {
+        std::string file = arguments.scenarioPath.empty() ? std::string("built-in scenario") : arguments.scenarioPath;
+        std::cerr << file << ": /: " << run.error << "\n";
+        return ExitScenarioError;
+    }
+    return WriteOutputs(arguments, run);
+}
+
+/// A positive count or seed; false for anything else.
+bool ParseCount(const std::string& text, uint32_t& value)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    {
+        return false;
+    }
+    value = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+    return true;
+}
+
+int EvalMain(int argc, char** argv)
+{
+    zslsim::EvalOptions options;
+    for (int index = 2; index < argc; index++)
+    {
+        std::string argument = argv[index];
+        std::string value;
+        if (argument == "--json")
+        {
+            options.json = true;
+        }
+        else if (argument == "--captures" && TakeValue(argc, argv, index, value) &&
+                 ParseCount(value, options.captures) && options.captures > 0)
+        {
+        }
+        else if (argument == "--seed" && TakeValue(argc, argv, index, value) && ParseCount(value, options.seed))
+        {
+        }
+        else
+        {
+            return UsageError("eval: unexpected argument '" + argument + "'");
+        }
+    }
+    return zslsim::RunEvaluation(options, std::cout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        std::cout << Usage;
+        return ExitHeld;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "eval") == 0)
+    {
+        return EvalMain(argc, argv);
+    }
+    return RunMain(argc, argv);
+}

@@ -1,0 +1,24 @@
+// The three reports of a run: readable text, JSON for machines, an SVG timeline for people.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "report/runresult.h"
+
+namespace zslsim
+{
+
+/// Frames, each selection's walk with the reason per frame, each step's outcome and failed
+/// expectations, the selected frames in final order, the ledgers.
+void WriteTextReport(const RunResult& run, std::ostream& out);
+
+/// {"scenario": name, "steps": [...], "ledgers": {"handles", "mappings", "sensors", "violations"}};
+/// each step has "do" and the keys of its kind's expectations; a select step also "duv".
+void WriteJsonReport(const RunResult& run, std::ostream& out);
+
+/// Frames as exposure bars on a time axis coloured by list and by selection (with their order), the
+/// gyro magnitude under them, each selection's window.
+void WriteSvgTimeline(const RunResult& run, std::ostream& out);
+
+} // namespace zslsim

@@ -1,0 +1,153 @@
+// Log masks of a run, the display filter and the logcat form of captured lines.
+#include "run/logsetup.h"
+
+#include <sstream>
+
+#include "chi/chilog.h"
+
+namespace zslsim
+{
+namespace
+{
+
+struct LevelName
+{
+    const char* name;     ///< as the user writes it
+    const char* levelTag; ///< as the library tags its lines
+    ChxLogLevel level;
+};
+
+const LevelName kLevels[] = {
+    {"error", "[ERROR]", ChxLogLevelError},       {"warn", "[ WARN]", ChxLogLevelWarn},
+    {"config", "[CORE_CFG]", ChxLogLevelCoreCfg}, {"info", "[ INFO]", ChxLogLevelInfo},
+    {"verbose", "[VERBOSE]", ChxLogLevelVerbose}, {"full", "[ FULL]", ChxLogLevelFull},
+};
+
+/// The levels whose lines name why a walk took or passed over a frame.
+const ChxLogLevel kReasonLevels[] = {ChxLogLevelError, ChxLogLevelWarn, ChxLogLevelCoreCfg, ChxLogLevelInfo,
+                                     ChxLogLevelFull};
+
+const char kDebugTag[] = "[DEBUG]";
+
+/// The system-log priority letter the library's line goes out with.
+char PriorityLetter(const std::string& levelTag)
+{
+    if (levelTag == "[ERROR]")
+    {
+        return 'E';
+    }
+    if (levelTag == "[ WARN]")
+    {
+        return 'W';
+    }
+    if (levelTag == kDebugTag)
+    {
+        return 'D';
+    }
+    return 'I';
+}
+
+} // namespace
+
+bool LogFilter::Parse(const std::string& levels)
+{
+    m_all = true;
+    for (bool& level : m_levels)
+    {
+        level = false;
+    }
+    if (levels == "all")
+    {
+        return true;
+    }
+    std::stringstream stream(levels);
+    std::string       name;
+    bool              any = false;
+    while (std::getline(stream, name, ','))
+    {
+        bool known = false;
+        for (const LevelName& level : kLevels)
+        {
+            if (name == level.name)
+            {
+                m_levels[level.level] = true;
+                known                 = true;
+            }
+        }
+        if (!known)
+        {
+            return false;
+        }
+        any = true;
+    }
+    m_all = !any;
+    return any;
+}
+
+bool LogFilter::Shows(const host::LogLine& line) const
+{
+    if (m_all || line.levelTag == kDebugTag)
+    {
+        return true;
+    }
+    for (const LevelName& level : kLevels)
+    {
+        if (line.levelTag == level.levelTag)
+        {
+            return m_levels[level.level];
+        }
+    }
+    return false;
+}
+
+void LogFilter::ApplyCaptureMasks() const
+{
+    for (UINT32 level = 0; level < ChxLogLevelCount; level++)
+    {
+        g_enableChxLogs[level] = (m_all || m_levels[level]) ? 0xFFFFFFFFu : 0u;
+    }
+    for (ChxLogLevel level : kReasonLevels)
+    {
+        g_enableChxLogs[level] = 0xFFFFFFFFu;
+    }
+}
+
+std::string LogcatLine(const host::LogLine& line)
+{
+    std::ostringstream prefix;
+    prefix << PriorityLetter(line.levelTag) << "/ChiX: ";
+    std::string message = line.levelTag + ' ' + line.group + ' ' + line.file + ':' + std::to_string(line.line) + ' ' +
+                          line.function + "() " + line.message;
+    // Logcat shows each line of a message with its own prefix; a message's trailing line feeds show nothing.
+    while (!message.empty() && message.back() == '\n')
+    {
+        message.pop_back();
+    }
+    std::string text = prefix.str();
+    for (char character : message)
+    {
+        text += character;
+        if (character == '\n')
+        {
+            text += prefix.str();
+        }
+    }
+    return text;
+}
+
+void LogCollector::Drain()
+{
+    if (m_keep)
+    {
+        for (const host::LogLine& line : host::CapturedLogs())
+        {
+            if (m_filter.Shows(line))
+            {
+                m_lines.push_back(LogcatLine(line));
+            }
+        }
+    }
+    host::ClearLogs();
+}
+
+} // namespace zslsim

@@ -1,0 +1,56 @@
+// The library's log during a run: which levels are captured, which are shown, and the lines as
+// logcat would print them.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hostplatform/control/logcapture.h"
+
+namespace zslsim
+{
+
+/// The levels a user asked to see ("all", or a comma list of error,warn,config,info,verbose,full).
+class LogFilter
+{
+public:
+    /// False for an empty list or an unknown name; the filter then shows every level.
+    bool Parse(const std::string& levels);
+
+    /// True when `line` is of a level shown. DEBUG lines are always shown: the library emits them
+    /// without a mask.
+    bool Shows(const host::LogLine& line) const;
+
+    /// Sets g_enableChxLogs: every group of the shown levels and of the levels the walk reasons read
+    /// (error, warn, config, info, full). Call after the platform was reset, which restores its defaults.
+    void ApplyCaptureMasks() const;
+
+private:
+    bool m_all       = true;
+    bool m_levels[8] = {}; ///< indexed like g_enableChxLogs
+};
+
+/// A line as logcat's brief format shows it: priority letter, tag "ChiX", then the line the library
+/// formats for the system log ("[ INFO] [TBM    ] file:line function() message"). A message of several
+/// lines gives several, each with the prefix, joined by line feeds.
+std::string LogcatLine(const host::LogLine& line);
+
+/// Keeps the shown lines of a run across the captures that are cleared between steps.
+class LogCollector
+{
+public:
+    LogCollector(bool keep, const LogFilter& filter) : m_keep(keep), m_filter(filter) {}
+
+    /// Appends the shown lines captured so far (when keeping) and clears the capture.
+    void Drain();
+
+    std::vector<std::string> TakeLines() { return std::move(m_lines); }
+
+private:
+    bool                     m_keep;
+    LogFilter                m_filter;
+    std::vector<std::string> m_lines;
+};
+
+} // namespace zslsim

@@ -1,0 +1,54 @@
+// The post-processing client of a run: each scenario step through the library's exported functions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "chitbmholder.h"
+#include "report/runresult.h"
+#include "run/camerarig.h"
+#include "run/logsetup.h"
+#include "scenario/scenario.h"
+
+namespace zslsim
+{
+
+/// Drives one registered holder through the steps of a scenario, as a client does between its
+/// TBMHolder_Register and TBMHolder_Unregister. Every handle, frame and hold a step takes is given
+/// back before the step ends, except what the library itself keeps listed. One thread; the rig's
+/// delivery completes frames a fetch waits for.
+class ClientRoad
+{
+public:
+    /// `pHolder` is the client's registration; the road registers once more per frame object it builds
+    /// (each frame's release unregisters once). Every argument must outlive the road.
+    ClientRoad(const Scenario& scenario, CameraRig& rig, ChiTBMHolder* pHolder, LogCollector& log);
+
+    /// Runs `step` (position `index` in the scenario) and checks its expectations.
+    StepResult Run(const Step& step, size_t index);
+
+private:
+    void Select(const Step& step, StepResult& out);
+    void ReadSelection(const Capture& capture, StepResult& out);
+    void UseSelection(StepResult& out);
+    bool BuildAndDropFrame(uint32_t sequenceId);
+    void Find(const Step& step, StepResult& out);
+    void FindHandle(const Step& step, StepResult& out);
+    void AfStatus(StepResult& out);
+    void ZslOffsets(const Step& step, StepResult& out);
+    void Jitter(const Step& step, StepResult& out);
+    void Advance(const Step& step, StepResult& out);
+
+    /// Keeps the sequence ids written for the non-null handles and gives every non-null handle back.
+    void CollectFound(const std::vector<CHITARGETBUFFERINFOHANDLE>& handles, const std::vector<UINT32>& ids,
+                      StepResult& out);
+
+    const Capture& CaptureOf(const Step& step) const;
+
+    const Scenario& m_scenario;
+    CameraRig&      m_rig;
+    ChiTBMHolder*   m_pHolder;
+    LogCollector&   m_log;
+};
+
+} // namespace zslsim

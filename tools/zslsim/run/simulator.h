@@ -1,0 +1,34 @@
+// Runs a scenario against the real libtbmholder.so on the host platform, the way a phone drives it:
+// the feature graph announces the camera's TBMs, the sensor streams frames and motion samples, and
+// the post-processing client registers, runs the scenario's steps, builds and drops frame objects for
+// a selection, releases, advances the last ZSL frame and unregisters; then the TBMs are destroyed and
+// the ledgers read.
+#pragma once
+
+#include <string>
+
+#include "report/runresult.h"
+#include "scenario/scenario.h"
+
+namespace zslsim
+{
+
+struct RunOptions
+{
+    bool captureLog = false; ///< keep the library's log lines in RunResult::logLines
+    /// g_enableChxLogs masks, one per level (ERROR 0, WARN 1, CORE_CFG 2, INFO 4, VERBOSE 6, FULL 7);
+    /// the walk reasons need INFO, CORE_CFG, WARN, ERROR and FULL, so those groups are always enabled
+    /// for the capture even when `captureLog` shows fewer.
+    std::string logLevels = "all"; ///< "all", or a comma list of error,warn,config,info,verbose,full
+    bool        quiet     = false; ///< no progress lines on stderr
+};
+
+/// One run. Resets the host platform first and leaves it reset afterwards; not reentrant (the
+/// platform is process-wide). A scenario that cannot be set up gives RunResult::error.
+RunResult RunScenario(const Scenario& scenario, const RunOptions& options = RunOptions());
+
+/// Where the reference scoring library is: beside the simulator's build (framesel/), or the path the
+/// build recorded; empty when not found.
+std::string ReferenceScoringLibrary();
+
+} // namespace zslsim

@@ -1,0 +1,217 @@
+// A capture situation the simulator replays: the camera, its frames and what the client does. Built
+// from a scenario file (scenarioparse.h) or in code (the default scenario, the evaluation's random
+// ones). Every value is resolved: defaults filled in, generated frames and per-frame overrides merged.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zslsim
+{
+
+/// Per-frame tags a scenario can leave out ("missing"). `Metadata` leaves the whole metadata out.
+enum class FrameTag
+{
+    Metadata,
+    SensorTimestamp,
+    Qtimer,
+    ExposureTime,
+    RollingShutterSkew,
+    FrameDuration,
+    AeState,
+    AeStateForZsl,
+    FrameType,
+    AfState,
+    FocusValue,
+};
+
+/// The scenario-file names of the tags ("metadata", "sensorTimestamp", "qtimer", "exposure",
+/// "rollingShutterSkew", "frameDuration", "aeState", "aeStateForZSL", "frameType", "afState",
+/// "focusValue"); false for an unknown name.
+bool FrameTagOfName(const std::string& name, FrameTag& tag);
+const char* NameOfFrameTag(FrameTag tag);
+
+/// One gyro sample on the QTimer time base (rad/s), or one OIS sample (x, y, z, w).
+struct MotionPoint
+{
+    uint64_t timeNs = 0;
+    float    x      = 0.0f;
+    float    y      = 0.0f;
+    float    z      = 0.0f;
+    float    w      = 0.0f;
+};
+
+struct Face
+{
+    int32_t rect[4] = {0, 0, 0, 0}; ///< left, top, right, bottom on the analysis (tiny) image
+    int32_t roll    = 0;
+    int32_t pitch   = 0;
+    int32_t yaw     = 0;
+};
+
+/// One frame as the sensor and the feature graph deliver it.
+struct FrameSpec
+{
+    uint32_t seq               = 1;
+    uint64_t sensorTimestampNs = 0;
+    uint64_t qtimerNs          = 0;
+    int64_t  exposureNs        = 10000000;
+    int64_t  rollingShutterSkewNs = 5000000;
+    int64_t  frameDurationNs   = 33333333;
+    uint64_t aeState           = 2;
+    uint64_t aeStateForZsl     = 2;
+    uint32_t frameType         = 0;
+    uint8_t  afState           = 0;
+    float    focusValue        = 100.0f;
+    uint32_t status            = 1; ///< stream-buffer status word the image TBM reports
+    int32_t  statusResult      = 0; ///< the status query's own answer
+    std::vector<FrameTag> missing;  ///< tags left out
+    bool     fetchFails        = false; ///< every fetch of this frame fails
+    bool     stalled           = false; ///< a producer frame that never completes
+    std::vector<MotionPoint> gyro;      ///< explicit samples added to the shake's
+    std::vector<MotionPoint> ois;
+    std::vector<Face>        faces;
+    std::optional<std::pair<int32_t, int32_t>> tinySize;         ///< analysis image (w, h)
+    std::optional<std::array<int32_t, 4>>      crop;             ///< IFE crop (l, t, w, h)
+    std::optional<int32_t>                     sceneMode;        ///< "cameraSceneMode"
+    std::optional<int32_t>                     orientation;
+    std::optional<int32_t>                     colorFilter;      ///< "SensorColorFilterArr"
+
+    bool IsMissing(FrameTag tag) const;
+};
+
+/// A hand shake: gyro rate (rad/s) on each axis a sum of sines of `amplitude` around `frequencyHz`,
+/// with phases from `seed`, and zero inside every `still` interval (QTimer ns). Amplitude 0: no shake.
+struct Shake
+{
+    double   amplitude   = 0.0;
+    double   frequencyHz = 0.0;
+    uint32_t seed        = 1;
+    std::vector<std::pair<uint64_t, uint64_t>> still;
+};
+
+/// The capture description of a selection (ChiVEVCaptureDataInfo) and its request's window.
+struct Capture
+{
+    std::string           modeName;
+    uint8_t               exposureType    = 0;
+    uint32_t              dependencyCount = 0;
+    std::vector<int32_t>  exposure;
+    std::vector<int64_t>  expo;
+    std::vector<int32_t>  iso;
+    int32_t               forceZslReqByAlgo = 0;
+    uint64_t              apkcaptime        = 0;
+    uint64_t              startTime         = 0;
+    uint64_t              endTime           = 0;
+    int32_t               hdrFrameCount     = 0;
+    std::vector<uint32_t> hdrZslFlags;
+    uint32_t              hdrModeWord0 = 0;
+    uint32_t              hdrModeWord1 = 0;
+    std::vector<uint32_t> selectFlags;
+    bool                  valid = true;
+};
+
+/// What a step must produce; only the keys given are compared.
+struct Expect
+{
+    std::optional<int64_t>               result;
+    std::optional<std::vector<uint32_t>> zslFinalList;
+    std::optional<int64_t>               selectedFrameNumber;
+    std::optional<uint64_t>              selectedSensorTimestamp;
+    std::optional<std::vector<uint32_t>> sequenceIds; ///< find
+    std::optional<int64_t>               status;      ///< afStatus
+
+    bool Empty() const;
+};
+
+enum class StepKind
+{
+    Select,
+    Find,
+    FindHandle,
+    AfStatus,
+    ZslOffsets,
+    Jitter,
+    Advance,
+};
+
+/// "select", "find", "findHandle", "afStatus", "zslOffsets", "jitter", "advance".
+const char* NameOfStepKind(StepKind kind);
+bool        StepKindOfName(const std::string& name, StepKind& kind);
+
+struct Step
+{
+    StepKind kind = StepKind::Select;
+    std::optional<Capture> capture; ///< select: overrides the scenario's capture
+    // find
+    uint64_t timestampNs = 0;
+    uint32_t numBuffers  = 1;
+    uint32_t timeoutMs   = 3000;
+    bool     hdrPairs    = false;
+    // findHandle
+    uint32_t seq = 0;
+    // jitter
+    int32_t first = 0;
+    int32_t last  = 0;
+    // advance
+    uint32_t frames = 0;
+    Expect   expect;
+};
+
+enum class StreamFormat
+{
+    Raw10,
+    Raw12,
+    Raw16,
+};
+
+/// The default capture: five ZSL frames of the default exposure type, named "zsl", valid.
+Capture DefaultCapture();
+
+struct Scenario
+{
+    std::string name = "unnamed";
+    std::string sourceFile; ///< "" for a scenario built in code
+
+    uint32_t cameraId = 0;
+    bool     hdr      = false;
+
+    StreamFormat format = StreamFormat::Raw10;
+    uint32_t     width  = 64;
+    uint32_t     height = 48;
+
+    int32_t               anchorSelectionAlgorithmType = 0; ///< EnableMFNRAnchorSelectionAlgorithmType
+    std::vector<uint32_t> hdrFeatureModeCameras;
+
+    std::map<std::string, std::string> properties;
+
+    uint32_t sceneMode       = 0;
+    uint32_t logicalCameraId = 0;
+    int32_t  deviceType      = 0;
+    bool     front           = false;
+
+    /// "reference", "none", or a path to a scoring library.
+    std::string scoring = "reference";
+
+    uint64_t frameIntervalNs = 33333333; ///< of the generated stream; also the sensor's delivery delay
+    Shake    shake;
+
+    std::vector<FrameSpec> frames; ///< ascending seq, consecutive or not; the newest `producing` still produced
+    /// What an `advance` step streams: generated values (seq and timestamps continue after the newest frame).
+    FrameSpec streamTemplate;
+    uint32_t               producing = 0;
+
+    std::optional<uint32_t> lastZSLFrameNumber;
+
+    Capture           capture = DefaultCapture();
+    std::vector<Step> steps;   ///< at least one; [select] by default
+
+    /// The frame of `seq`; null when the scenario has none.
+    const FrameSpec* FrameOf(uint32_t seq) const;
+};
+
+} // namespace zslsim
