@@ -3,60 +3,43 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "report/report.h"
 #include "report/svgaxes.h"
+#include "report/svgtimelineparts.h"
 #include "report/svgwriter.h"
 
 namespace zslsim
 {
 namespace
 {
-constexpr double kWidth      = 1200.0;
-constexpr double kPlotLeft   = 130.0;
-constexpr double kPlotRight  = 1170.0;
-constexpr double kFramesTop  = 112.0;
+constexpr double kPlotLeft   = kSvgPlotLeft;
+constexpr double kPlotRight  = kSvgPlotRight;
 constexpr double kGyroHeight = 130.0;
-
-constexpr const char* kFont         = "DejaVu Sans, Verdana, Arial, sans-serif";
-constexpr const char* kWindowColour = "#2e9e44";
-constexpr const char* kGyroColour   = "#7b3294";
-
-const char* ListColour(FrameList list)
-{
-    switch (list)
-    {
-    case FrameList::Consumer:
-        return "#3b75af";
-    case FrameList::Producer:
-        return "#ef8636";
-    case FrameList::Gone:
-        return "#9a9a9a";
-    }
-    return "#9a9a9a";
-}
 
 /// Where things go vertically; rows shrink when there are many frames.
 struct Layout
 {
+    double framesTop    = 0.0;
     double rowHeight    = 18.0;
-    double framesBottom = kFramesTop;
-    double gyroTop      = kFramesTop;
-    double gyroBottom   = kFramesTop;
+    double framesBottom = 0.0;
+    double gyroTop      = 0.0;
+    double gyroBottom   = 0.0;
     double height       = 0.0;
     size_t labelEvery   = 1; ///< label every n-th row when rows are too thin for each
 };
 
-Layout LayoutFor(size_t frameCount)
+/// `headerBottom`: the y of the legend's baseline.
+Layout LayoutFor(size_t frameCount, double headerBottom)
 {
     Layout       layout;
     const size_t rows   = std::max<size_t>(frameCount, 1);
+    layout.framesTop    = headerBottom + 34.0;
     layout.rowHeight    = rows <= 36 ? 18.0 : std::max(4.0, 650.0 / static_cast<double>(rows));
     layout.labelEvery   = layout.rowHeight >= 11.0 ? 1 : static_cast<size_t>(std::ceil(11.0 / layout.rowHeight));
-    layout.framesBottom = kFramesTop + layout.rowHeight * static_cast<double>(rows);
+    layout.framesBottom = layout.framesTop + layout.rowHeight * static_cast<double>(rows);
     layout.gyroTop      = layout.framesBottom + 34.0;
     layout.gyroBottom   = layout.gyroTop + kGyroHeight;
     layout.height       = layout.gyroBottom + 58.0;
@@ -82,33 +65,6 @@ double ExposureEndMs(const TimeBase& base, const FrameRow& frame)
     return base.Ms(frame.qtimerNs) + static_cast<double>(std::max<int64_t>(frame.rollingShutterSkewNs, 0)) / 1e6;
 }
 
-TimeBase TimeBaseFor(const RunResult& run)
-{
-    TimeBase base;
-    double   lo = 0.0;
-    double   hi = 100.0;
-    if (!run.frames.empty())
-    {
-        base.originNs = run.frames.front().qtimerNs - static_cast<uint64_t>(run.frames.front().exposureNs);
-        lo            = ExposureStartMs(base, run.frames.front());
-        hi            = lo;
-        for (const FrameRow& frame : run.frames)
-        {
-            lo = std::min(lo, ExposureStartMs(base, frame));
-            hi = std::max(hi, ExposureEndMs(base, frame));
-        }
-    }
-    else if (!run.gyroMagnitude.empty())
-    {
-        base.originNs = run.gyroMagnitude.front().first;
-        lo            = 0.0;
-        hi            = base.Ms(run.gyroMagnitude.back().first);
-    }
-    const double pad = std::max((hi - lo) * 0.02, 1.0);
-    base.x           = LinearScale{lo - pad, hi + pad, kPlotLeft, kPlotRight};
-    return base;
-}
-
 /// A sensor timestamp on the QTimer base, through the offset of the frame nearest to it.
 double SensorTimeMs(const RunResult& run, const TimeBase& base, uint64_t sensorNs)
 {
@@ -132,89 +88,46 @@ double SensorTimeMs(const RunResult& run, const TimeBase& base, uint64_t sensorN
            static_cast<double>(static_cast<int64_t>(sensorNs - nearest->sensorTimestampNs)) / 1e6;
 }
 
-/// What the first selection did with each frame: its place in the final order and the walk's reason.
-struct FirstSelection
+TimeBase TimeBaseFor(const RunResult& run)
 {
-    const StepResult*               step = nullptr;
-    std::map<uint32_t, size_t>      order; ///< 1-based
-    std::map<uint32_t, std::string> reason;
-};
-
-FirstSelection FirstSelectionOf(const RunResult& run)
-{
-    FirstSelection first;
-    for (const StepResult& step : run.steps)
+    TimeBase base;
+    double   lo = 0.0;
+    double   hi = 100.0;
+    if (!run.frames.empty())
     {
-        if (step.kind == StepKind::Select)
+        base.originNs = run.frames.front().qtimerNs - static_cast<uint64_t>(run.frames.front().exposureNs);
+        lo            = ExposureStartMs(base, run.frames.front());
+        hi            = lo;
+        for (const FrameRow& frame : run.frames)
         {
-            first.step = &step;
-            break;
+            lo = std::min(lo, ExposureStartMs(base, frame));
+            hi = std::max(hi, ExposureEndMs(base, frame));
         }
     }
-    if (first.step == nullptr)
+    else if (!run.gyroMagnitude.empty())
     {
-        return first;
+        base.originNs = run.gyroMagnitude.front().first;
+        lo            = 0.0;
+        hi            = base.Ms(run.gyroMagnitude.back().first);
     }
-    for (size_t i = 0; i < first.step->zslFinalList.size(); ++i)
+    // A window that ends a little beyond the frames is shown whole; a far wider one is cut at the edge.
+    const double reach = (hi - lo) * 0.25;
+    for (const StepResult& step : run.steps)
     {
-        first.order.emplace(first.step->zslFinalList[i], i + 1);
+        if (step.kind != StepKind::Select || (step.windowFromNs == 0 && step.windowToNs == 0))
+        {
+            continue;
+        }
+        for (uint64_t edgeNs : {step.windowFromNs, step.windowToNs})
+        {
+            const double edge = SensorTimeMs(run, base, edgeNs);
+            lo                = edge < lo && edge >= lo - reach ? edge : lo;
+            hi                = edge > hi && edge <= hi + reach ? edge : hi;
+        }
     }
-    for (const WalkReason& reason : first.step->reasons)
-    {
-        first.reason.emplace(reason.seq, reason.reason);
-    }
-    return first;
-}
-
-std::string JoinIds(const std::vector<uint32_t>& ids, size_t most)
-{
-    std::string text;
-    for (size_t i = 0; i < ids.size() && i < most; ++i)
-    {
-        text += (i == 0 ? "" : ", ") + std::to_string(ids[i]);
-    }
-    return ids.size() > most ? text + ", ..." : text;
-}
-
-void DrawHeader(SvgWriter& svg, const RunResult& run, const FirstSelection& first)
-{
-    svg.Text(kPlotLeft - 110, 30, "zslsim timeline: " + run.scenario, " font-size=\"18\" font-weight=\"bold\"");
-    std::string subtitle = "no selection step";
-    if (first.step != nullptr)
-    {
-        subtitle = first.step->zslFinalList.empty()
-                       ? "first selection (step " + std::to_string(first.step->index + 1) + "): nothing selected"
-                       : "first selection (step " + std::to_string(first.step->index + 1) +
-                             "), in final order: " + JoinIds(first.step->zslFinalList, 24);
-    }
-    svg.Text(kPlotLeft - 110, 52, subtitle, " font-size=\"13\" fill=\"#333333\"");
-}
-
-void DrawLegend(SvgWriter& svg)
-{
-    const double y = 78.0;
-    double       x = kPlotLeft - 110;
-    for (FrameList list : {FrameList::Consumer, FrameList::Producer, FrameList::Gone})
-    {
-        svg.Rect(x, y - 10, 26, 12,
-                 SvgAttribute("fill", ListColour(list)) + " fill-opacity=\"0.35\"" +
-                     SvgAttribute("stroke", ListColour(list)));
-        svg.Text(x + 32, y, std::string(NameOfFrameList(list)) + " list", " font-size=\"12\"");
-        x += 128;
-    }
-    svg.Rect(x, y - 10, 26, 12,
-             SvgAttribute("fill", ListColour(FrameList::Consumer)) + " stroke=\"#111111\" stroke-width=\"2\"");
-    svg.Circle(x + 13, y - 4, 7, " fill=\"#ffffff\" stroke=\"#111111\" stroke-width=\"1\"");
-    svg.Text(x + 13, y - 0.5, "1", " font-size=\"10\" font-weight=\"bold\" fill=\"#111111\" text-anchor=\"middle\"");
-    svg.Text(x + 32, y, "selected (order in the first selection)", " font-size=\"12\"");
-    x += 270;
-    svg.Rect(x, y - 10, 26, 12,
-             SvgAttribute("fill", kWindowColour) + " fill-opacity=\"0.15\"" + SvgAttribute("stroke", kWindowColour) +
-                 " stroke-dasharray=\"4 3\"");
-    svg.Text(x + 32, y, "selection window", " font-size=\"12\"");
-    x += 150;
-    svg.Line(x, y - 4, x + 26, y - 4, SvgAttribute("stroke", kGyroColour) + " stroke-width=\"2\"");
-    svg.Text(x + 32, y, "gyro |\xCF\x89|", " font-size=\"12\"");
+    const double pad = std::max((hi - lo) * 0.02, 1.0);
+    base.x           = LinearScale{lo - pad, hi + pad, kPlotLeft, kPlotRight};
+    return base;
 }
 
 void DrawWindows(SvgWriter& svg, const RunResult& run, const TimeBase& base, const Layout& layout)
@@ -230,11 +143,11 @@ void DrawWindows(SvgWriter& svg, const RunResult& run, const TimeBase& base, con
         const double rawTo   = base.x(SensorTimeMs(run, base, std::max(step.windowFromNs, step.windowToNs)));
         const double from    = std::clamp(rawFrom, kPlotLeft, kPlotRight);
         const double to      = std::clamp(rawTo, kPlotLeft, kPlotRight);
-        const double top     = kFramesTop - 6.0;
+        const double top     = layout.framesTop - 6.0;
         svg.Rect(from, top, to - from, layout.gyroBottom - top,
-                 SvgAttribute("id", "window-" + std::to_string(step.index + 1)) + SvgAttribute("fill", kWindowColour) +
-                     " fill-opacity=\"0.10\"" + SvgAttribute("stroke", kWindowColour) +
-                     " stroke-dasharray=\"5 3\" stroke-width=\"1.2\"");
+                 SvgAttribute("id", "window-" + std::to_string(step.index + 1)) +
+                     SvgAttribute("fill", kSvgWindowColour) + " fill-opacity=\"0.10\"" +
+                     SvgAttribute("stroke", kSvgWindowColour) + " stroke-dasharray=\"5 3\" stroke-width=\"1.2\"");
         // A window wider than the stream is cut at the plot's edge; say so rather than suggest it ends there.
         std::string label = "window of step " + std::to_string(step.index + 1);
         if (rawFrom < kPlotLeft)
@@ -248,7 +161,7 @@ void DrawWindows(SvgWriter& svg, const RunResult& run, const TimeBase& base, con
         const double labelY     = layout.framesBottom + 15.0 + 12.0 * static_cast<double>(drawn % 2);
         const double labelWidth = 6.2 * static_cast<double>(label.size());
         svg.Text(std::max(std::min(from + 4.0, kPlotRight - labelWidth), kPlotLeft + 2.0), labelY, label,
-                 SvgAttribute("fill", kWindowColour) + " font-size=\"11\"");
+                 SvgAttribute("fill", kSvgWindowColour) + " font-size=\"11\"");
         ++drawn;
     }
 }
@@ -282,7 +195,7 @@ void DrawRowStripes(SvgWriter& svg, size_t rows, const Layout& layout)
 {
     for (size_t row = 1; row < rows; row += 2)
     {
-        svg.Rect(kPlotLeft, kFramesTop + layout.rowHeight * static_cast<double>(row), kPlotRight - kPlotLeft,
+        svg.Rect(kPlotLeft, layout.framesTop + layout.rowHeight * static_cast<double>(row), kPlotRight - kPlotLeft,
                  layout.rowHeight, " fill=\"#f4f4f4\"");
     }
 }
@@ -290,7 +203,7 @@ void DrawRowStripes(SvgWriter& svg, size_t rows, const Layout& layout)
 void DrawFrameRow(SvgWriter& svg, const FrameRow& frame, size_t row, const TimeBase& base, const Layout& layout,
                   const FirstSelection& first)
 {
-    const double top    = kFramesTop + layout.rowHeight * static_cast<double>(row);
+    const double top    = layout.framesTop + layout.rowHeight * static_cast<double>(row);
     const double middle = top + layout.rowHeight / 2.0;
     if (row % layout.labelEvery == 0)
     {
@@ -313,21 +226,26 @@ void DrawFrameRow(SvgWriter& svg, const FrameRow& frame, size_t row, const TimeB
     {
         DrawOrderBadge(svg, frame.seq, order->second, (left + right) / 2.0, middle, layout.rowHeight);
     }
-    const auto reason = first.reason.find(frame.seq);
-    if (layout.rowHeight >= 11.0 && (reason != first.reason.end() || !frame.hasMetadata))
+    const auto  reason = first.reason.find(frame.seq);
+    std::string note   = reason != first.reason.end() ? reason->second : std::string();
+    if (!frame.hasMetadata && note.find("no metadata") == std::string::npos)
     {
-        DrawReason(svg, reason != first.reason.end() ? reason->second : std::string("no metadata"), left, right,
-                   middle + 4.0);
+        note += note.empty() ? "no metadata" : " (no metadata)";
+    }
+    if (layout.rowHeight >= 11.0 && !note.empty())
+    {
+        DrawReason(svg, note, left, right, middle + 4.0);
     }
 }
 
 void DrawFrames(SvgWriter& svg, const RunResult& run, const TimeBase& base, const Layout& layout,
                 const FirstSelection& first)
 {
-    svg.Text(kPlotLeft - 10.0, kFramesTop - 10.0, "seq", " font-size=\"11\" fill=\"#555555\" text-anchor=\"end\"");
+    svg.Text(kPlotLeft - 10.0, layout.framesTop - 10.0, "seq",
+             " font-size=\"11\" fill=\"#555555\" text-anchor=\"end\"");
     if (run.frames.empty())
     {
-        svg.Text((kPlotLeft + kPlotRight) / 2.0, kFramesTop + 13.0, "no frames",
+        svg.Text((kPlotLeft + kPlotRight) / 2.0, layout.framesTop + 13.0, "no frames",
                  " font-size=\"12\" fill=\"#555555\" text-anchor=\"middle\"");
         return;
     }
@@ -382,7 +300,7 @@ void DrawGyro(SvgWriter& svg, const RunResult& run, const TimeBase& base, const 
         points.emplace_back(base.x(base.Ms(timeNs)), y(magnitude));
     }
     svg.ClipRect("gyro-clip", kPlotLeft, layout.gyroTop, kPlotRight - kPlotLeft, kGyroHeight);
-    svg.Polyline(points, " clip-path=\"url(#gyro-clip)\" fill=\"none\"" + SvgAttribute("stroke", kGyroColour) +
+    svg.Polyline(points, " clip-path=\"url(#gyro-clip)\" fill=\"none\"" + SvgAttribute("stroke", kSvgGyroColour) +
                              " stroke-width=\"1.5\" stroke-linejoin=\"round\"");
 }
 
@@ -390,21 +308,22 @@ void DrawGyro(SvgWriter& svg, const RunResult& run, const TimeBase& base, const 
 
 void WriteSvgTimeline(const RunResult& run, std::ostream& out)
 {
-    const Layout         layout = LayoutFor(run.frames.size());
-    const TimeBase       base   = TimeBaseFor(run);
-    const FirstSelection first  = FirstSelectionOf(run);
-    SvgWriter            svg(out);
-    svg.Begin(kWidth, layout.height, "zslsim timeline: " + run.scenario, kFont);
-    DrawHeader(svg, run, first);
+    const std::vector<std::string> titleLines = TitleLines(run.scenario);
+    const Layout                   layout     = LayoutFor(run.frames.size(), HeaderBottom(titleLines.size()));
+    const TimeBase                 base       = TimeBaseFor(run);
+    const FirstSelection           first      = FirstSelectionOf(run);
+    SvgWriter                      svg(out);
+    svg.Begin(kSvgWidth, layout.height, "zslsim timeline: " + run.scenario, kSvgFont);
     if (!run.error.empty())
     {
-        svg.Text(kPlotLeft - 110, 80, "error: " + run.error, " font-size=\"13\" fill=\"#b00020\"");
+        DrawHeader(svg, titleLines, FirstSelection());
+        svg.Text(kSvgTextLeft, layout.framesTop, "error: " + run.error, " font-size=\"13\" fill=\"#b00020\"");
         svg.End();
         return;
     }
-    DrawLegend(svg);
+    DrawHeader(svg, titleLines, first);
     DrawRowStripes(svg, run.frames.size(), layout);
-    DrawTimeAxis(svg, base.x, kFramesTop - 6.0, layout.gyroBottom,
+    DrawTimeAxis(svg, base.x, layout.framesTop - 6.0, layout.gyroBottom,
                  "time (ms from the first frame's exposure start, QTimer base)");
     DrawWindows(svg, run, base, layout);
     DrawFrames(svg, run, base, layout, first);

@@ -14,11 +14,12 @@ bool MergesExposures(uint32_t sceneMode)
     return sceneMode == 28 || sceneMode == 31 || sceneMode == 59;
 }
 
-std::unique_ptr<ChiStream> MakeStream(const Scenario& scenario)
+std::unique_ptr<ChiStream> MakeStream(const Scenario& scenario, VOID* pStreamData)
 {
     std::unique_ptr<ChiStream> pStream(new ChiStream());
-    pStream->width  = scenario.width;
-    pStream->height = scenario.height;
+    pStream->pPrivateInfo = pStreamData;
+    pStream->width        = scenario.width;
+    pStream->height       = scenario.height;
     switch (scenario.format)
     {
     case StreamFormat::Raw12:
@@ -58,9 +59,11 @@ std::unique_ptr<CameraPort> MakePort(const std::string& name, UINT8 portId, UINT
 
 void CameraPorts::Create(const Scenario& scenario, uint32_t firstSequenceId, uint32_t capacity)
 {
-    m_cameraId     = scenario.cameraId;
-    m_hdr          = scenario.hdr;
-    m_pImageStream = MakeStream(scenario);
+    m_cameraId                 = scenario.cameraId;
+    m_hdr                      = scenario.hdr;
+    m_imageStreamData.cameraId = scenario.cameraId;
+    m_subStreamData.cameraId   = scenario.cameraId;
+    m_pImageStream             = MakeStream(scenario, &m_imageStreamData);
 
     std::string      camera = "cam" + std::to_string(m_cameraId);
     host::TbmOptions tbm;
@@ -72,7 +75,7 @@ void CameraPorts::Create(const Scenario& scenario, uint32_t firstSequenceId, uin
     m_ports.push_back(MakePort(m_hdr ? longName : "ImageOut", ImagePortId, ChiFeature2PortTypeImage, tbm));
     if (m_hdr)
     {
-        m_pSubStream = MakeStream(scenario);
+        m_pSubStream = MakeStream(scenario, &m_subStreamData);
         tbm.name     = camera + "-short";
         tbm.pStream  = m_pSubStream.get();
         m_ports.push_back(MakePort("ShortRaw", ShortImagePortId, ChiFeature2PortTypeImage, tbm));

@@ -55,8 +55,16 @@ public:
     std::vector<host::HostTbm*> All() const;
 
 private:
-    uint32_t                                 m_cameraId = 0;
-    bool                                     m_hdr      = false;
+    uint32_t m_cameraId = 0;
+    bool     m_hdr      = false;
+    /// What the camera stack keeps behind a stream's private pointer; the holder copies the pointer
+    /// into the stream buffers it hands out, so a phone's streams always carry one.
+    struct StreamData
+    {
+        uint32_t cameraId = 0;
+    };
+    StreamData                               m_imageStreamData;
+    StreamData                               m_subStreamData;
     std::unique_ptr<ChiStream>               m_pImageStream; ///< keys the image TBM's buffers
     std::unique_ptr<ChiStream>               m_pSubStream;   ///< HDR short image
     std::vector<std::unique_ptr<CameraPort>> m_ports;        ///< image, [short image], metadata

@@ -1,6 +1,4 @@
-// The client road of a run: select, fetch the frames as frame objects, drop them, release and advance
-// the last ZSL frame; lookups by timestamp and by buffer handle; AF status, fixed offsets, jitter data;
-// and the sensor streaming on between steps.
+// The client road of a run, step by step: selection and its frame objects, lookups, AF status, offsets, jitter.
 #include "run/road.h"
 
 #include <algorithm>
@@ -13,9 +11,9 @@
 #include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostduv.h"
 #include "hostplatform/control/logcapture.h"
-#include "run/capturerecord.h"
-#include "run/expectations.h"
-#include "run/walkreasons.h"
+#include "support/capturerecord.h"
+#include "support/expectations.h"
+#include "support/walkreasons.h"
 #include "scoring/jitterdata.h"
 #include "select/afstatusintf.h"
 #include "tbmholderintf.h"

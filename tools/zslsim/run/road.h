@@ -7,7 +7,7 @@
 #include "chitbmholder.h"
 #include "report/runresult.h"
 #include "run/camerarig.h"
-#include "run/logsetup.h"
+#include "support/logsetup.h"
 #include "scenario/scenario.h"
 
 namespace zslsim

@@ -9,7 +9,7 @@
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
 #include "run/camerarig.h"
-#include "run/logsetup.h"
+#include "support/logsetup.h"
 #include "run/road.h"
 #include "tbmholderintf.h"
 

@@ -51,8 +51,8 @@ bool ReadMissing(const Json& entry, const std::string& place, FrameSpec& frame, 
     }
     if (!FrameTagOfName(name, tag))
     {
-        return context.Fail(place, "unknown tag \"" + name +
-                                       "\" (one of metadata, sensorTimestamp, qtimer, exposure, rollingShutterSkew, "
+        return context.Fail(place, "unknown tag " + Quoted(name) +
+                                       " (one of metadata, sensorTimestamp, qtimer, exposure, rollingShutterSkew, "
                                        "frameDuration, aeState, aeStateForZSL, frameType, afState, focusValue)");
     }
     if (!frame.IsMissing(tag))

@@ -30,12 +30,23 @@ std::string ChildPlace(const std::string& parent, const std::string& key)
         {
             token += "~1";
         }
+        else if (static_cast<unsigned char>(c) < 0x20)
+        {
+            // A control character would break the one-line error; show it as JSON writes it.
+            std::string quoted = Quoted(std::string(1, c));
+            token += quoted.substr(1, quoted.size() - 2);
+        }
         else
         {
             token += c;
         }
     }
     return parent + "/" + token;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string IndexPlace(const std::string& parent, size_t index)
@@ -188,7 +199,7 @@ bool ObjectReader::Check(std::initializer_list<const char*> allowed) const
                 names += (names.empty() ? "" : ", ") + std::string(name);
             }
             return m_context.Fail(ChildPlace(m_place, it.key()),
-                                  "unknown key \"" + it.key() + "\" (known here: " + names + ")");
+                                  "unknown key " + Quoted(it.key()) + " (known here: " + names + ")");
         }
     }
     return true;

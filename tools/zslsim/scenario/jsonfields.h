@@ -39,6 +39,9 @@ private:
 std::string ChildPlace(const std::string& parent, const std::string& key);
 std::string IndexPlace(const std::string& parent, size_t index);
 
+/// `text` as a JSON string literal, so that a problem text stays on one line whatever the file holds.
+std::string Quoted(const std::string& text);
+
 /// The JSON type of `value` in words ("a string", "an array", ...), for problem texts.
 std::string KindOf(const Json& value);
 

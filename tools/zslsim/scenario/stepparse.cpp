@@ -48,7 +48,7 @@ bool CheckExpectKeys(const Json& value, const std::string& place, StepKind kind,
         }
         if (!known)
         {
-            return context.Fail(ChildPlace(place, it.key()), "unknown key \"" + it.key() + "\": a " +
+            return context.Fail(ChildPlace(place, it.key()), "unknown key " + Quoted(it.key()) + ": a " +
                                                                  NameOfStepKind(kind) + " step expects " +
                                                                  (names.empty() ? std::string("nothing") : names));
         }
@@ -206,8 +206,8 @@ bool ParseStep(const Json& value, const std::string& place, const Capture& captu
     }
     if (!StepKindOfName(name, step.kind))
     {
-        return context.Fail(reader.Place("do"), "unknown step kind \"" + name +
-                                                    "\" (one of select, find, findHandle, afStatus, zslOffsets, "
+        return context.Fail(reader.Place("do"), "unknown step kind " + Quoted(name) +
+                                                    " (one of select, find, findHandle, afStatus, zslOffsets, "
                                                     "jitter, advance)");
     }
     return CheckStepKeys(reader, step.kind) && ReadKindValues(reader, step, capture, range) &&

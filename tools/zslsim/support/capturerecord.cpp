@@ -1,5 +1,5 @@
 // Filling ChiVEVCaptureDataInfo and ZSLSelectRequest from a scenario's capture description.
-#include "run/capturerecord.h"
+#include "support/capturerecord.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,4 @@
-// The library's log during a run: which levels are captured, which are shown, and the lines as
-// logcat would print them.
+// The library's log during a run: the levels captured and shown, and the lines in logcat form.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // Comparing a step's outcome with its expectations, key by key, as JSON values.
-#include "run/expectations.h"
+#include "support/expectations.h"
 
 #include <nlohmann/json.hpp>
 

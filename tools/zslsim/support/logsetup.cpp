@@ -1,5 +1,5 @@
 // Log masks of a run, the display filter and the logcat form of captured lines.
-#include "run/logsetup.h"
+#include "support/logsetup.h"
 
 #include <sstream>
 

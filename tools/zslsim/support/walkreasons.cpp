@@ -1,6 +1,5 @@
-// Reading a selection's walk back from its log: the consumer walk and the producer walk state every
-// decision in their lines; the AE-gated walk is replayed from its lines and the frames' own values.
-#include "run/walkreasons.h"
+// Reading a selection's walks back from its log lines; the AE-gated walk is replayed with the frames' values.
+#include "support/walkreasons.h"
 
 #include <algorithm>
 #include <cstdio>

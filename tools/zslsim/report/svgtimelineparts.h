@@ -1,0 +1,49 @@
+// The pieces of the SVG timeline shared by its files: the page geometry, the colours, what the first
+// selection did with each frame, and the header above the plot.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "report/runresult.h"
+#include "report/svgwriter.h"
+
+namespace zslsim
+{
+
+inline constexpr double kSvgWidth      = 1200.0;
+inline constexpr double kSvgPlotLeft   = 130.0;
+inline constexpr double kSvgPlotRight  = 1170.0;
+inline constexpr double kSvgTextLeft   = 20.0;
+inline constexpr double kSvgLineHeight = 22.0; ///< of a title line
+
+inline constexpr const char* kSvgFont         = "DejaVu Sans, Verdana, Arial, sans-serif";
+inline constexpr const char* kSvgWindowColour = "#2e9e44";
+inline constexpr const char* kSvgGyroColour   = "#7b3294";
+
+/// The fill and outline colour of a frame's bar.
+const char* ListColour(FrameList list);
+
+/// What the first selection did with each frame: its place in the final order and the walk's reason.
+struct FirstSelection
+{
+    const StepResult*               step = nullptr;
+    std::map<uint32_t, size_t>      order; ///< 1-based
+    std::map<uint32_t, std::string> reason;
+};
+
+FirstSelection FirstSelectionOf(const RunResult& run);
+
+/// The title "zslsim timeline: <name>" broken at spaces into lines that fit the page (at most three;
+/// the last one cut with "..." if the name is longer still).
+std::vector<std::string> TitleLines(const std::string& scenario);
+
+/// The y of the legend's baseline under a title of `titleLineCount` lines.
+double HeaderBottom(size_t titleLineCount);
+
+/// The title lines, the first selection's order as a subtitle and the legend down to HeaderBottom.
+void DrawHeader(SvgWriter& svg, const std::vector<std::string>& titleLines, const FirstSelection& first);
+
+} // namespace zslsim
