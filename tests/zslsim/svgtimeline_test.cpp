@@ -274,6 +274,27 @@ TEST(SvgTimeline, IsWellFormedAndEscapesEveryName)
     }
 }
 
+TEST(SvgTimeline, LongNameIsWrappedOntoTitleLinesNotCut)
+{
+    RunResult run = zslsim::test::SampleSelectRun();
+    run.scenario  = "";
+    for (int word = 0; run.scenario.size() < 220; ++word)
+    {
+        run.scenario += (word == 0 ? "" : " ") + std::string("word") + std::to_string(word);
+    }
+    std::string drawnTitle;
+    for (const Element& element : ElementsOf(run))
+    {
+        if (element.name == "text" && element.attributes.count("font-size") != 0 &&
+            element.attributes.at("font-size") == "18")
+        {
+            EXPECT_LE(element.text.size(), 100u) << element.text;
+            drawnTitle += (drawnTitle.empty() ? "" : " ") + element.text;
+        }
+    }
+    EXPECT_EQ(drawnTitle, "zslsim timeline: " + run.scenario);
+}
+
 TEST(SvgTimeline, SelectedFramesCarryTheirOrderOnTheirBar)
 {
     const RunResult              run      = zslsim::test::SampleSelectRun();
