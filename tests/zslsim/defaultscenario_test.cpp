@@ -1,5 +1,4 @@
-// The built-in scenario holds what it promises: a handheld 30 fps stream with AE converging, one
-// manual-exposure frame among the newest, a shake that calms for a moment, and a five-frame snapshot.
+// The built-in scenario holds what it promises: AE converging, a manual frame, a calm moment, five frames.
 #include <gtest/gtest.h>
 
 #include <vector>

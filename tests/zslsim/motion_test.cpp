@@ -1,5 +1,4 @@
-// The motion model: a frame's blur is the angle ∫|ω|dt over its rows' exposures (worked by hand here),
-// and the shake is deterministic, bounded, near its frequency and still where it is told to be.
+// The motion model: blur worked out by hand, and a deterministic, bounded shake that stops when still.
 #include <gtest/gtest.h>
 
 #include <cmath>

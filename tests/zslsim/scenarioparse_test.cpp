@@ -1,5 +1,4 @@
-// Scenario files: every mistake is one line naming the file, the JSON pointer and the problem; every
-// omitted key takes its documented default; frame entries override or continue the generated stream.
+// Scenario files: one-line errors naming file, place and problem; defaults; frame overrides and additions.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -156,10 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"override capture unknown key", "{\"steps\": [{\"do\": \"select\", \"capture\": {\"x\": 1}}]}",
                   "/steps/0/capture/x", "unknown key"},
         ErrorCase{"expectation of another kind", "{\"steps\": [{\"do\": \"afStatus\", \"expect\": {\"result\": 0}}]}",
-                  "/steps/0/expect/result", "afStatus step expects status"},
+                  "/steps/0/expect/result", "an afStatus step expects status"},
         ErrorCase{"advance expects nothing", "{\"steps\": [{\"do\": \"advance\", \"expect\": {\"status\": 0}}]}",
                   "/steps/0/expect/status", "expects nothing"},
-        ErrorCase{"unknown expect key", "{\"expect\": {\"frames\": [1]}}", "/expect/frames", "unknown key"},
+        ErrorCase{"unknown expect key", "{\"expect\": {\"frames\": [1]}}", "/expect/frames",
+                  "unknown key \"frames\": a select step expects result"},
         ErrorCase{"top-level expect of find", "{\"expect\": {\"sequenceIds\": [1]}}", "/expect/sequenceIds",
                   "select step expects"},
         ErrorCase{"zslFinalList entry negative", "{\"expect\": {\"zslFinalList\": [3, -4]}}", "/expect/zslFinalList/1",

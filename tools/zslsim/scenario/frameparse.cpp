@@ -1,5 +1,4 @@
-// Building a scenario's frames: the generated stream merged with the `frames` entries, which override
-// a generated frame or continue the stream, keeping the sequence ids consecutive as a TBM numbers them.
+// Building a scenario's frames: the generated stream merged with the `frames` entries.
 #include <map>
 #include <vector>
 

@@ -1,5 +1,4 @@
-// Checked reading of scenario JSON: every value's type and range is tested before it is taken, and the
-// first problem becomes the one-line error "FILE: PLACE: PROBLEM" with PLACE a JSON pointer.
+// Checked reading of scenario JSON, with the first problem as one line "FILE: PLACE: PROBLEM".
 #pragma once
 
 #include <cstddef>

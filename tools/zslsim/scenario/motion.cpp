@@ -1,5 +1,4 @@
-// The shake model and the motion blur of a frame's exposure, shared by the sensor samples, the reports
-// and the evaluation's oracle.
+// The shake model and a frame's motion blur, shared by the sensor samples, the reports and the oracle.
 #include "scenario/motion.h"
 
 #include <algorithm>

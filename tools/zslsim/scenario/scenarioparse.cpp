@@ -97,7 +97,8 @@ bool ReadStream(const ObjectReader& reader, Scenario& scenario)
             format == "RAW10" ? StreamFormat::Raw10 : (format == "RAW12" ? StreamFormat::Raw12 : StreamFormat::Raw16);
         return true;
     }
-    return reader.Context().Fail(reader.Place("format"), "unknown format " + scenariojson::Quoted(format) + " (RAW10, RAW12 or RAW16)");
+    return reader.Context().Fail(reader.Place("format"),
+                                 "unknown format " + scenariojson::Quoted(format) + " (RAW10, RAW12 or RAW16)");
 }
 
 bool ReadSettings(const ObjectReader& reader, Scenario& scenario)

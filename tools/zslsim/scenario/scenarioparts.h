@@ -1,5 +1,4 @@
-// The parts of a scenario file's reading, one file each: the generated stream and its frames, the
-// capture description, and the steps with their expectations.
+// The parts of reading a scenario file: stream and frames, capture, steps and expectations.
 #pragma once
 
 #include <cstdint>

@@ -31,6 +31,11 @@ std::vector<const char*> ExpectKeysOf(StepKind kind)
     }
 }
 
+const char* Article(StepKind kind)
+{
+    return kind == StepKind::AfStatus || kind == StepKind::Advance ? "an " : "a ";
+}
+
 bool CheckExpectKeys(const Json& value, const std::string& place, StepKind kind, ParseContext& context)
 {
     std::vector<const char*> keys = ExpectKeysOf(kind);
@@ -48,7 +53,7 @@ bool CheckExpectKeys(const Json& value, const std::string& place, StepKind kind,
         }
         if (!known)
         {
-            return context.Fail(ChildPlace(place, it.key()), "unknown key " + Quoted(it.key()) + ": a " +
+            return context.Fail(ChildPlace(place, it.key()), "unknown key " + Quoted(it.key()) + ": " + Article(kind) +
                                                                  NameOfStepKind(kind) + " step expects " +
                                                                  (names.empty() ? std::string("nothing") : names));
         }
@@ -103,9 +108,11 @@ template <typename T> bool ReadOptional(const ObjectReader& reader, const char* 
 bool ParseExpect(const Json& value, const std::string& place, StepKind kind, Expect& expect, ParseContext& context)
 {
     ObjectReader reader(value, place, context);
-    if (!reader.Check(
-            {"result", "zslFinalList", "selectedFrameNumber", "selectedSensorTimestamp", "sequenceIds", "status"}) ||
-        !CheckExpectKeys(value, place, kind, context))
+    if (!value.is_object())
+    {
+        return context.Fail(place, "must be an object, not " + KindOf(value));
+    }
+    if (!CheckExpectKeys(value, place, kind, context))
     {
         return false;
     }

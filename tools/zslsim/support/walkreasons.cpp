@@ -1,7 +1,6 @@
 // Reading a selection's walks back from its log lines; the AE-gated walk is replayed with the frames' values.
 #include "support/walkreasons.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,9 +30,6 @@ const int32_t kAeGiveUpOffset = -3;
 
 /// Candidates a walk gathers for one ZSL frame that goes with fresh frames.
 const int kCandidatesForOneZslFrame = 3;
-
-/// Longest list the selection's 8-bit counts describe; a longer consumer list is walked from its newest entries.
-const size_t kMostListedFrames = 255;
 
 /// True when sscanf consumed the whole message (the format ends with %n).
 bool Whole(const std::string& message, int matched, int wanted, int consumed)
@@ -86,8 +82,9 @@ bool InWindow(uint64_t timestamp, uint64_t lastShutter, uint64_t startTime, uint
     return timestamp > after && timestamp <= lastShutter - startTime;
 }
 
-/// Why the consumer walk found a frame no candidate, in the order the rules are told.
-const char* NonCandidateReason(const ConsumerFrameLine& frame)
+/// Why the consumer walk found a frame no candidate, in the order the rules are told. `warnedCorrupt`:
+/// the walk logged the frame's buffer as corrupt; an unpickable frame without that line was not fetched.
+const char* NonCandidateReason(const ConsumerFrameLine& frame, bool warnedCorrupt)
 {
     if (frame.numZslRequests == 0)
     {
@@ -101,7 +98,7 @@ const char* NonCandidateReason(const ConsumerFrameLine& frame)
     {
         return kOutside;
     }
-    if (frame.pickable == 0)
+    if (frame.pickable == 0 && warnedCorrupt)
     {
         return kCorrupt;
     }
@@ -266,9 +263,9 @@ private:
         if (Whole(message, matched, 3, consumed) && m_frameOpen)
         {
             uint32_t    sequenceId = static_cast<uint32_t>(m_frame.sequenceId);
-            const char* reason     = NonCandidateReason(m_frame);
-            bool        corrupt    = (reason == kCorrupt) && m_corruptLine.count(sequenceId) != 0;
-            Add(sequenceId, reason, corrupt ? m_corruptLine[sequenceId] : m_frameLine);
+            auto        corrupt    = m_corruptLine.find(sequenceId);
+            const char* reason     = NonCandidateReason(m_frame, corrupt != m_corruptLine.end());
+            Add(sequenceId, reason, (reason == kCorrupt) ? corrupt->second : m_frameLine);
             m_frameOpen = false;
             return;
         }
@@ -493,16 +490,16 @@ private:
     size_t                   m_nextNoMetadata = 0;
 };
 
-/// Replays the AE-gated walk over the logged consumer list (its newest entries, as the counts allow).
+/// Replays the AE-gated walk over the logged consumer list. Like the library it counts the list in 8 bits
+/// and takes offset o's frame at index count + o: a list of 300 is walked from its 44th entry down.
 void ReplayAeGatedWalk(const DriverFacts& facts, const AeGatedLines& found, const Scenario& scenario,
                        std::vector<WalkReason>& reasons)
 {
     AeGatedReplay replay(facts, found, scenario, reasons);
-    auto          count  = static_cast<int32_t>(std::min(facts.consumerList.size(), kMostListedFrames));
-    auto          newest = facts.consumerList.end() - count;
+    auto          count = static_cast<int32_t>(static_cast<uint8_t>(facts.consumerList.size()));
     for (int32_t offset = -1; offset >= -count && replay.WantsMore(); offset--)
     {
-        if (!replay.Visit(offset, *(newest + (count + offset))))
+        if (!replay.Visit(offset, facts.consumerList[static_cast<size_t>(count + offset)]))
         {
             return;
         }
