@@ -29,7 +29,9 @@ INT AcquireChosenFrames(ChiTBMHolder& holder, const std::vector<UINT32>& sequenc
     INT       count  = 0;
     CDKResult result = holder.GetTargetBuffersFromTBM(phTBMHandles, sequenceIds, count, timeout, pRequestInfo);
     CHX_LOG_CONFIG("bufferSize:%d", count);
-    if (result != CDKResultSuccess)
+    // A fetch that answers success without a handle acquired nothing: that frame was not found.
+    bool missingHandle = std::find(phTBMHandles, phTBMHandles + count, nullptr) != phTBMHandles + count;
+    if (result != CDKResultSuccess || missingHandle)
     {
         CHX_LOG_ERROR("GetTargetBuffers failed! tbm %p", holder.m_pImageTargetBufferManager);
         LogSearchEnd();

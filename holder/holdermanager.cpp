@@ -37,6 +37,40 @@ bool IsValidAnnouncement(const CHITargetBufferManager* pTBM, UINT32 cameraId,
     return pTBM != nullptr && cameraId <= MaxAnnouncedCameraId && pPortData != nullptr;
 }
 
+/// True when `pHolder` has taken over the TBM it keeps in that role: a new announcement for the role
+/// must not replace it, or the holder would destroy the new TBM and lose the one it owns.
+bool TookOverRole(const ChiTBMHolder* pHolder, bool subImage)
+{
+    return subImage ? (pHolder->m_subImageTBMDestroyFlag != 0 && pHolder->m_pSubImageTargetBufferManager != nullptr)
+                    : (pHolder->m_imageTBMDestroyFlag != 0 && pHolder->m_pImageTargetBufferManager != nullptr);
+}
+
+/// A new holder for the camera's slot in place of `pDeferred`, which leaves the table and lives on in
+/// the deferred list until its last registration ends. Manager lock held.
+ChiTBMHolder* ReplaceDeferredInSlotLocked(std::vector<ChiTBMHolder*>& table, ChiTBMHolder* pDeferred, UINT32 cameraId)
+{
+    CHX_LOG_INFO("holder %p keeps the TBMs it took over; cameraId %u gets a new holder", pDeferred, cameraId);
+    std::replace(table.begin(), table.end(), pDeferred, static_cast<ChiTBMHolder*>(nullptr));
+    return ChiTBMHolder::Create(cameraId);
+}
+
+/// The deferred holder of `cameraId` that keeps `pTBM` as its image (or, for HDR, sub image) TBM
+/// without owning it yet; null when there is none. Manager lock held.
+ChiTBMHolder* DeferredHolderWithRawLocked(const std::vector<ChiTBMHolder*>& deferred, UINT32 cameraId,
+                                          const CHITargetBufferManager* pTBM, bool isHDR)
+{
+    for (ChiTBMHolder* pHolder : deferred)
+    {
+        bool image = pHolder->m_pImageTargetBufferManager == pTBM && pHolder->m_imageTBMDestroyFlag == 0;
+        bool sub   = isHDR && pHolder->m_pSubImageTargetBufferManager == pTBM && pHolder->m_subImageTBMDestroyFlag == 0;
+        if (pHolder->m_phyCameraId == cameraId && (image || sub))
+        {
+            return pHolder;
+        }
+    }
+    return nullptr;
+}
+
 Mutex* CreateSingletonLock()
 {
     ChiTBMHolderManager::sLock = Mutex::Create();
@@ -220,6 +254,10 @@ VOID ChiTBMHolderManager::OnTargetBufferManagerCreated(CHITargetBufferManager* p
     }
     else
     {
+        if (TookOverRole(pHolder, false))
+        {
+            pHolder = ReplaceDeferredInSlotLocked(m_pTBMHolders, pHolder, cameraId);
+        }
         pHolder->m_pImageTargetBufferManager = pTBM;
         pHolder->m_pImageStream              = pPortData->pChiStream;
     }
@@ -269,11 +307,19 @@ VOID ChiTBMHolderManager::OnTargetBufferManagerCreatedForHDR(CHITargetBufferMana
     }
     else if (std::strcmp(pName, pShortRole) == 0)
     {
+        if (TookOverRole(pHolder, true))
+        {
+            pHolder = ReplaceDeferredInSlotLocked(m_pTBMHolders, pHolder, cameraId);
+        }
         pHolder->m_pSubImageTargetBufferManager = pTBM;
         pHolder->m_pSubImageStream              = pPortData->pChiStream;
     }
     else
     {
+        if (TookOverRole(pHolder, false))
+        {
+            pHolder = ReplaceDeferredInSlotLocked(m_pTBMHolders, pHolder, cameraId);
+        }
         pHolder->m_pImageTargetBufferManager = pTBM;
         pHolder->m_pImageStream              = pPortData->pChiStream;
     }
@@ -334,6 +380,16 @@ bool ChiTBMHolderManager::OnTargetBufferManagerDestroy(CHITargetBufferManager* p
             }
         }
 
+        ChiTBMHolder* pTakingOver = (canDestroy && pTBM != nullptr)
+                                        ? DeferredHolderWithRawLocked(m_deferredTBMHolders, cameraId, pTBM, isHDR != 0)
+                                        : nullptr;
+        if (pTakingOver != nullptr)
+        {
+            // A holder that left the table for a newer one still serves its clients with this TBM.
+            pTakingOver->SetDestroyFlag(pTBM);
+            canDestroy = false;
+            CHX_LOG_INFO("deferred holder %p takes over TBM %p", pTakingOver, pTBM);
+        }
         if (pHolder == nullptr && pTBM != nullptr)
         {
             // A deferred holder is out of the table but still in use: it must not keep the

@@ -22,6 +22,7 @@ VOID ResetPlatform()
     detail::ResetClocks();
     detail::ResetHeap();
     detail::ResetDuv();
+    detail::ResetInjection();
     ResetFramework();
 }
 } // namespace host

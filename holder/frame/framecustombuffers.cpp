@@ -27,7 +27,8 @@ CameraBufferPtr FrameImpl::AllocateCopy(const VOID* pData, INT size, const CHAR*
 
 VOID FrameImpl::attachCustomBuffer(VOID* pData, INT size, const CHAR* pName)
 {
-    if (pData == nullptr || size <= 0)
+    // A null name cannot key the map (a std::string from null is undefined).
+    if (pData == nullptr || size <= 0 || pName == nullptr)
     {
         VEV_FRAME_LOGE("%s<%d>: %s() paras error!", __func__);
         return;
@@ -80,6 +81,12 @@ std::vector<std::string> FrameImpl::GetCustomBufferNames()
 
 VOID FrameImpl::GetCustomBufferByName(const CHAR* pName, VOID** ppData, INT& rSize)
 {
+    // A null name cannot be looked up (a std::string from null is undefined); it names no buffer.
+    if (pName == nullptr)
+    {
+        VEV_FRAME_LOGE("%s<%d>: %s not found error!", "(null)");
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_customBufferLock);
     auto                        it = m_customBuffers.find(pName);
     if (it == m_customBuffers.end() || it->second == nullptr)

@@ -81,8 +81,10 @@ INT64 FrameImpl::getRealTimestamp(INT index)
         VEV_FRAME_LOGE("%s<%d>: %s error !", __func__);
         return 0;
     }
-    // Sensor times run on the boot-time clock; the pipeline wants wall-clock time.
-    return *pTimestamp + (ClockNs(CLOCK_REALTIME) - ClockNs(CLOCK_BOOTTIME));
+    // Sensor times run on the boot-time clock; the pipeline wants wall-clock time. The sum wraps as
+    // two's complement: a tag value near the limits must not be undefined behaviour.
+    INT64 offset = ClockNs(CLOCK_REALTIME) - ClockNs(CLOCK_BOOTTIME);
+    return static_cast<INT64>(static_cast<UINT64>(*pTimestamp) + static_cast<UINT64>(offset));
 }
 
 VOID* FrameImpl::VendorTagValue(const CHAR* pTagName)

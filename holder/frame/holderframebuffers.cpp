@@ -3,6 +3,7 @@
 #define CHX_LOG_FILE "chitbmholder"
 
 #include <cstring>
+#include <iterator>
 
 #include "chi/chibuffermanager.h"
 #include "chitbmholder.h"
@@ -28,6 +29,23 @@ UINT32 ReadWord(const BYTE* pRecord, size_t offset)
     UINT32 word = 0;
     std::memcpy(&word, pRecord + offset, sizeof(word));
     return word;
+}
+
+/// Undoes a mapping that no camera buffer came to describe: no frame would ever unmap it. The newest
+/// record of `pAddress` is this mapping's (records are appended). PutCPUAddress under the lock, as
+/// ReleaseVxCameraBuffer does.
+VOID UnmapUnwrapped(ChiTBMHolder& holder, ChiBufferInfo& rInfo, UINT32 length, VOID* pAddress)
+{
+    ScopedMutex lock(holder.m_pLock);
+    for (auto it = holder.m_mappedBufferList.rbegin(); it != holder.m_mappedBufferList.rend(); ++it)
+    {
+        if (it->pCpuAddress == pAddress)
+        {
+            holder.m_mappedBufferList.erase(std::next(it).base());
+            break;
+        }
+    }
+    CHIBufferManager::PutCPUAddress(&rInfo, length, pAddress);
 }
 } // namespace
 
@@ -65,6 +83,13 @@ std::shared_ptr<VxCamera::ICameraBuffer> ChiTBMHolder::GetVxCameraBuffer(CHITARG
                  static_cast<INT>(rInfo.bufferType));
 
     VOID* pAddress = CHIBufferManager::GetCPUAddress(&rInfo, length);
+    if (pAddress == nullptr)
+    {
+        // A camera buffer over no mapping would show post-processing memory that is not the frame's.
+        CHX_LOG_ERROR("GetCPUAddress of bufferInfo %p failed", static_cast<VOID*>(&rInfo));
+        CHX_LOG_INFO("X");
+        return nullptr;
+    }
     {
         CpuMappedBuffer record = {};
         record.pCpuAddress     = pAddress;
@@ -79,6 +104,12 @@ std::shared_ptr<VxCamera::ICameraBuffer> ChiTBMHolder::GetVxCameraBuffer(CHITARG
         VxCamera::CameraBufferConvert::ConvertChiStreamBufferToCameraBuffer(
             streamBuffer, pAddress, length, fd, phGralloc, rInfo.phBufferHandle, static_cast<INT>(rInfo.bufferType),
             "Unknown");
+    if (pBuffer == nullptr)
+    {
+        CHX_LOG_ERROR("ConvertChiStreamBufferToCameraBuffer failed, bufferInfo %p unmapped",
+                      static_cast<VOID*>(&rInfo));
+        UnmapUnwrapped(*this, rInfo, length, pAddress);
+    }
     CHX_LOG_INFO("X %p", static_cast<VOID*>(pBuffer.get()));
     return pBuffer;
 }
@@ -144,6 +175,12 @@ VOID ChiTBMHolder::GetVevFrameMetadata(UINT32 cameraId, UINT32 frameNumber, INT&
     rFrameMetadata->m_pSetTagValue = &ChiTBMHolder::SetTagValue;
     std::shared_ptr<ChiMetadata> pCopy =
         ChiMetadata::Create(*pMetadata, false, cameraId, false, ChiMetadataReleaseFn());
+    if (pCopy == nullptr)
+    {
+        // No copy, no entry: the frame is built with an empty metadata list, as when the metadata is missing.
+        CHX_LOG_ERROR("ChiMetadata::Create failed for frame %u", frameNumber);
+        return;
+    }
     std::shared_ptr<VxCamera::ChiMetaInfo> pInfo = std::make_shared<VxCamera::ChiMetaInfo>();
     pInfo->m_pChiMetadata                        = pCopy;
     // The handle word is the metadata object's first field.

@@ -44,7 +44,7 @@ void* LibWrapper::preFetchFunction(const char* pName)
             return nullptr;
         }
     }
-    void* pAddress     = dlsym(m_pHandle, pName);
+    void* pAddress     = DevicePath::LookupSymbol(m_pHandle, pName);
     m_functions[pName] = pAddress;
     return pAddress;
 }

@@ -19,8 +19,14 @@ bool EnsureFrameSelectInstance(ChiTBMHolder& holder)
     }
     InitSelectAllocator();
     holder.m_algoHandle = 0;
-    VOID* pInstance     = nullptr;
-    INT   created       = InitFindSharpFrameInit(holder.m_pAlgoLib, &pInstance);
+    // An instance is made only when it can be ended: the end entry is looked up first (the wrapper keeps
+    // the answer for Destroy), so a lookup that fails cannot leave an instance nobody could free.
+    if (holder.m_pAlgoLib != nullptr && holder.m_pAlgoLib->preFetchFunction(ZSLFindsharpframeDeinitName) == nullptr)
+    {
+        return false;
+    }
+    VOID* pInstance = nullptr;
+    INT   created   = InitFindSharpFrameInit(holder.m_pAlgoLib, &pInstance);
     // A failed init leaves a null handle (the selection support's contract), so Destroy has nothing to free.
     holder.m_algoHandle = static_cast<UINT64>(reinterpret_cast<uintptr_t>(pInstance));
     if (created == 0)

@@ -2,6 +2,8 @@
 // held set is still usable, releasing it, and the caller's second-select record.
 #define CHX_LOG_FILE "chiselectzslframes"
 
+#include <algorithm>
+
 #include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "select/framepeek.h"
@@ -80,7 +82,12 @@ INT ChiTBMHolder::CheckHoldSeqIdExists(INT32 first, INT32 last, UINT8 captureExp
 
 INT ChiTBMHolder::IsHoldBuffersForSecondSelect(const UINT8& required)
 {
-    if (m_zslHoldSelectBufferHandle.empty() || required > m_zslHoldSelectBufferHandle.size())
+    // Only handles that came count: a null entry (a TBM that was missing or a fetch that failed) holds
+    // no frame, and a range reported usable must really be held.
+    size_t held =
+        static_cast<size_t>(std::count_if(m_zslHoldSelectBufferHandle.begin(), m_zslHoldSelectBufferHandle.end(),
+                                          [](CHITARGETBUFFERINFOHANDLE handle) { return handle != nullptr; }));
+    if (held == 0 || required > held)
     {
         ReleaseSelectSeqIdBuffer();
         return 0;

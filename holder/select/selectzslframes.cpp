@@ -123,6 +123,53 @@ VOID OrderOffsets(ChiTBMHolder& holder, FrameSelectRequestInfo& info, FrameSelec
     }
     std::sort(info.offsets.begin(), info.offsets.end());
 }
+
+/// Gives back the handles `list` gained from `first` on and drops them from it.
+VOID ReleaseFrom(ChiTBMHolder& holder, std::vector<CHITARGETBUFFERINFOHANDLE>& list, size_t first, bool metadata)
+{
+    for (size_t index = first; index < list.size(); index++)
+    {
+        if (list[index] == nullptr)
+        {
+            continue;
+        }
+        if (metadata)
+        {
+            holder.ReleaseMetadataTargetBuffer(list[index]);
+        }
+        else
+        {
+            holder.ReleaseTargetBuffer(list[index]);
+        }
+    }
+    list.resize(first);
+}
+
+/// Holds the selected frames. A selected frame whose image buffer (or, for HDR, sub image buffer) could not
+/// be held is not the caller's to use: the selection's own holds are given back and false answered, so that
+/// the selection ends without frames instead of reporting frames that may be recycled under the caller.
+bool HoldSelection(ChiTBMHolder& holder, UINT8 captureExposureType)
+{
+    size_t firstImage    = holder.m_zslFinaLlistBufferHandle.size();
+    size_t firstSub      = holder.m_zslSubFinaLlistBufferHandle.size();
+    size_t firstMetadata = holder.m_zslFinalListMetaBufferHandle.size();
+    holder.HoldSelectedZslFrame(captureExposureType);
+    holder.HoldSelectedZslFrameMetadata();
+    auto isNull   = [](CHITARGETBUFFERINFOHANDLE handle) { return handle == nullptr; };
+    bool complete = std::none_of(holder.m_zslFinaLlistBufferHandle.begin() + static_cast<std::ptrdiff_t>(firstImage),
+                                 holder.m_zslFinaLlistBufferHandle.end(), isNull) &&
+                    std::none_of(holder.m_zslSubFinaLlistBufferHandle.begin() + static_cast<std::ptrdiff_t>(firstSub),
+                                 holder.m_zslSubFinaLlistBufferHandle.end(), isNull);
+    if (complete)
+    {
+        return true;
+    }
+    CHX_LOG_ERROR("a selected frame could not be held, the selection is given back");
+    ReleaseFrom(holder, holder.m_zslFinalListMetaBufferHandle, firstMetadata, true);
+    ReleaseFrom(holder, holder.m_zslSubFinaLlistBufferHandle, firstSub, false);
+    ReleaseFrom(holder, holder.m_zslFinaLlistBufferHandle, firstImage, false);
+    return false;
+}
 } // namespace
 
 INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
@@ -214,7 +261,9 @@ INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
     {
         return NoSelection(*this, request);
     }
-    HoldSelectedZslFrame(capture.captureExposureType);
-    HoldSelectedZslFrameMetadata();
+    if (!HoldSelection(*this, capture.captureExposureType))
+    {
+        return NoSelection(*this, request);
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // The working records of one selection: the request state and the per-frame parameter lists.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "chi/chitypes.h"
@@ -26,10 +27,12 @@ inline UINT8 ListCount(const std::vector<UINT32>& list)
 }
 
 /// The slot of `offset` in every list of a FrameSelectFrameParameter: consumer count + offset. May
-/// fall outside the lists; test it with ZeroedSlots::Contains.
+/// fall outside the lists; test it with ZeroedSlots::Contains. A sum past INT32_MAX reads as -1, a
+/// slot no list has.
 inline INT32 FrameSlot(UINT8 consumerCount, INT32 offset)
 {
-    return static_cast<INT32>(consumerCount) + offset;
+    INT64 slot = static_cast<INT64>(consumerCount) + offset;
+    return (slot > INT32_MAX) ? -1 : static_cast<INT32>(slot);
 }
 
 /// Per-frame data gathered during the walks: every list has consumer count + producer count slots,

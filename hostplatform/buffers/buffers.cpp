@@ -8,6 +8,7 @@
 
 #include "chi/chibuffermanager.h"
 #include "control/hostbuffers.h"
+#include "control/hostinjection.h"
 #include "internal/ledgerrecord.h"
 #include "internal/resethooks.h"
 
@@ -203,6 +204,7 @@ using host::detail::LedgerViolation;
 
 VOID* CHIBufferManager::GetCPUAddress(const ChiBufferInfo* pBufferInfo, SIZE_T size)
 {
+    bool                        injected = host::detail::InjectFault(host::CallSite::CpuMap);
     host::BufferRegistry&       registry = host::Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     const VOID*                 handle = host::HandleOf(pBufferInfo);
@@ -212,7 +214,7 @@ VOID* CHIBufferManager::GetCPUAddress(const ChiBufferInfo* pBufferInfo, SIZE_T s
         ++registry.nullAnswers[handle];
         return nullptr;
     }
-    if (host::ConsumeMappingFault())
+    if (injected || host::ConsumeMappingFault())
     {
         ++registry.nullAnswers[handle];
         return nullptr;

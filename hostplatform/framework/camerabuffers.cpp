@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "control/hostframework.h"
+#include "control/hostinjection.h"
 #include "framework/frameworkreset.h"
 #include "framework/camerabufferlibrary.h"
 
@@ -153,6 +154,10 @@ std::shared_ptr<ICameraBuffer> CameraBufferConvert::ConvertChiStreamBufferToCame
     const ChiStreamBuffer& rStreamBuffer, VOID* pCpuAddress, UINT64 length, INT fd, buffer_handle_t* phGralloc,
     CHIBUFFERHANDLE hBuffer, INT bufferType, const std::string& name)
 {
+    if (host::detail::InjectFault(host::CallSite::CamBufferConvert))
+    {
+        return nullptr;
+    }
     const ChiStream*              pStream     = rStreamBuffer.pStream;
     host::CameraBufferDescription description;
     description.width       = pStream == nullptr ? 0 : pStream->width;
@@ -174,6 +179,10 @@ std::shared_ptr<ICameraBuffer> CameraBufferInterface::AllocCamBuffer(UINT32 widt
                                                                      UINT64 usage, const CHAR* /*pName*/)
 {
     host::g_allocations.fetch_add(1);
+    if (host::detail::InjectFault(host::CallSite::CamBufferAlloc))
+    {
+        return nullptr;
+    }
     host::CamBufferFault fault  = host::CamBufferFault::NoBuffer;
     bool                 failed = host::ConsumeAllocationFault(&fault);
     if (failed && fault == host::CamBufferFault::NoBuffer)

@@ -20,5 +20,6 @@ void ResetVeda();       // forgets recorded debug-data records
 void ResetClocks();     // lets the boot and real-time clocks run again
 void ResetHeap();       // clears heap fault switches and forgets recorded blocks
 void ResetDuv();        // forgets recorded DUV publications
+void ResetInjection();  // disarms the call-count fault switch, counts zero
 } // namespace detail
 } // namespace host

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "chi/chimetadata.h"
+#include "control/hostinjection.h"
 #include "control/hostmetadata.h"
 #include "internal/resethooks.h"
 
@@ -276,28 +277,42 @@ ChiMetadata::~ChiMetadata()
 
 VOID* ChiMetadata::GetTag(UINT32 tagId, UINT32 /*flags*/) const
 {
+    if (host::detail::InjectFault(host::CallSite::MetadataGetTag))
+    {
+        return nullptr;
+    }
     auto it = m_pStorage->values.find(tagId);
     return it == m_pStorage->values.end() ? nullptr : it->second.bytes.get();
 }
 
-VOID* ChiMetadata::GetTag(const CHAR* pSectionName, const CHAR* pTagName, UINT32 flags) const
+VOID* ChiMetadata::GetTag(const CHAR* pSectionName, const CHAR* pTagName, UINT32 /*flags*/) const
 {
-    if (pSectionName == nullptr || pTagName == nullptr)
+    if (host::detail::InjectFault(host::CallSite::MetadataGetTag) || pSectionName == nullptr || pTagName == nullptr)
     {
         return nullptr;
     }
     UINT32 tagId = host::Registry().Find(pSectionName, pTagName);
-    return tagId == 0 ? nullptr : GetTag(tagId, flags);
+    // Looked up here rather than through GetTag(id): one call by name is one platform call.
+    auto it = m_pStorage->values.find(tagId);
+    return (tagId == 0 || it == m_pStorage->values.end()) ? nullptr : it->second.bytes.get();
 }
 
 CDKResult ChiMetadata::SetTag(UINT32 tagId, const VOID* pData, UINT32 count, UINT32 /*typeId*/)
 {
+    if (host::detail::InjectFault(host::CallSite::MetadataSetTag))
+    {
+        return CDKResultEFailed;
+    }
     return host::SetCounted(*m_pStorage, tagId, pData, count);
 }
 
 CDKResult ChiMetadata::SetTag(const CHAR* pSectionName, const CHAR* pTagName, const VOID* pData, UINT32 count,
                               UINT32 /*flags*/)
 {
+    if (host::detail::InjectFault(host::CallSite::MetadataSetTag))
+    {
+        return CDKResultEFailed;
+    }
     if (pSectionName == nullptr || pTagName == nullptr)
     {
         return CDKResultEInvalidPointer;
@@ -313,6 +328,10 @@ CDKResult ChiMetadata::SetTag(const CHAR* pSectionName, const CHAR* pTagName, co
 std::shared_ptr<ChiMetadata> ChiMetadata::Create(const ChiMetadata& source, bool /*isExternal*/, UINT32 /*clientId*/,
                                                  bool /*isSparse*/, ChiMetadataReleaseFn releaseFn)
 {
+    if (host::detail::InjectFault(host::CallSite::MetadataCreate))
+    {
+        return nullptr;
+    }
     ChiMetadata* pCopy = new ChiMetadata();
     for (const auto& entry : source.m_pStorage->values)
     {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "control/hostfaults.h"
+#include "control/hostinjection.h"
 #include "control/hostservices.h"
 #include "device/devicepath.h"
 #include "internal/resethooks.h"
@@ -71,17 +72,30 @@ bool Resolve(const char* pDevicePath, char* pOut, size_t outSize)
 void* OpenLibrary(const char* pDevicePath, int flags)
 {
     char path[4096];
-    if (host::ConsumeFault(host::FaultSite::LibraryOpen) || !Resolve(pDevicePath, path, sizeof(path)))
+    if (host::detail::InjectFault(host::CallSite::LibraryOpen) || host::ConsumeFault(host::FaultSite::LibraryOpen) ||
+        !Resolve(pDevicePath, path, sizeof(path)))
     {
         return nullptr;
     }
     return dlopen(path, flags);
 }
 
+void* LookupSymbol(void* pLibrary, const char* pName)
+{
+    if (host::detail::InjectFault(host::CallSite::SymbolLookup) || pLibrary == nullptr || pName == nullptr)
+    {
+        return nullptr;
+    }
+    return dlsym(pLibrary, pName);
+}
+
 FILE* OpenFile(const char* pDevicePath, const char* pMode)
 {
     char path[4096];
-    if (pMode == nullptr || !Resolve(pDevicePath, path, sizeof(path)))
+    // Only an open that creates or writes can fail as a file creation; reads fail by the file's absence.
+    bool creates = pMode != nullptr && (std::strchr(pMode, 'w') != nullptr || std::strchr(pMode, 'a') != nullptr);
+    if ((creates && host::detail::InjectFault(host::CallSite::FileCreate)) || pMode == nullptr ||
+        !Resolve(pDevicePath, path, sizeof(path)))
     {
         return nullptr;
     }
@@ -91,7 +105,7 @@ FILE* OpenFile(const char* pDevicePath, const char* pMode)
 int MakeDirectory(const char* pDevicePath, unsigned int mode)
 {
     char path[4096];
-    if (!Resolve(pDevicePath, path, sizeof(path)))
+    if (host::detail::InjectFault(host::CallSite::DirectoryCreate) || !Resolve(pDevicePath, path, sizeof(path)))
     {
         return -1;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/hostheap.h"
+#include "control/hostinjection.h"
 #include "internal/ledgerrecord.h"
 
 namespace
@@ -41,7 +42,7 @@ namespace HeapMemory
 void* Allocate(size_t size)
 {
     g_allocations.fetch_add(1);
-    if (ConsumeFailure())
+    if (host::detail::InjectFault(host::CallSite::HeapAllocate) || ConsumeFailure())
     {
         return nullptr;
     }

@@ -3,6 +3,7 @@
 
 #include "chi/chimutex.h"
 #include "control/hostfaults.h"
+#include "control/hostinjection.h"
 
 struct Mutex::State
 {
@@ -11,7 +12,7 @@ struct Mutex::State
 
 Mutex* Mutex::Create(const CHAR* /*pName*/)
 {
-    if (host::ConsumeFault(host::FaultSite::MutexCreate))
+    if (host::detail::InjectFault(host::CallSite::MutexCreate) || host::ConsumeFault(host::FaultSite::MutexCreate))
     {
         return nullptr;
     }

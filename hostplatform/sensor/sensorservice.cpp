@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "control/hostinjection.h"
 #include "control/hostsensor.h"
 #include "internal/ledgerrecord.h"
 #include "sensor/samplesource.h"
@@ -92,6 +93,10 @@ Connection* OpenConnectionLocked(SensorState& state, const VOID* pHandle, const 
 
 INT Register(ChiDataSourceHandle* pHandle, UINT32 cameraId)
 {
+    if (detail::InjectFault(CallSite::SensorRegister))
+    {
+        return -1;
+    }
     SensorState&                state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (pHandle == nullptr)
@@ -121,6 +126,10 @@ INT Register(ChiDataSourceHandle* pHandle, UINT32 cameraId)
 
 INT Unregister(VOID* pConnectionHandle)
 {
+    if (detail::InjectFault(CallSite::SensorUnregister))
+    {
+        return -1;
+    }
     SensorState&                state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     Connection*                 pConnection = OpenConnectionLocked(state, pConnectionHandle, "unregister");
@@ -215,6 +224,14 @@ VOID* SampleRequestLocked(SensorState& state, const ChiDataSource& source, const
 
 VOID* GetData(ChiDataSource* pSource, ChiNCSDataRequest* pRequest, UINT32* pSize)
 {
+    if (detail::InjectFault(CallSite::SensorGetData))
+    {
+        if (pSize != nullptr)
+        {
+            *pSize = 0;
+        }
+        return nullptr;
+    }
     SensorState&                state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (pSource == nullptr || pRequest == nullptr)

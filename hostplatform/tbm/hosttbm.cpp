@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "control/hostbuffers.h"
+#include "control/hostinjection.h"
 #include "control/hosttbm.h"
 #include "internal/ledgerrecord.h"
 #include "internal/resethooks.h"
@@ -436,6 +437,10 @@ INT HostTbm::CheckSequenceIdExists(UINT32 sequenceId)
 CDKResult HostTbm::GetTargetStreamBufferStatus(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT64 targetKey,
                                                UINT32* pStatus)
 {
+    if (detail::InjectFault(CallSite::TbmStreamStatus))
+    {
+        return CDKResultEFailed;
+    }
     std::lock_guard<std::mutex> lock(m_pState->mutex);
     if (!m_pState->UsableLocked("GetTargetStreamBufferStatus"))
     {
@@ -471,9 +476,18 @@ CDKResult HostTbm::GetTargetBuffers(UINT32 sequenceId, UINT32 numBuffers, CHITAR
                                     INT /*flag*/, VOID* /*pCallbackData*/, UINT32 /*reserved*/, UINT32 mode,
                                     UINT64 timeoutMs)
 {
+    bool                         injected = detail::InjectFault(CallSite::TbmFetch);
     std::unique_lock<std::mutex> lock(m_pState->mutex);
     ++m_pState->fetchCounts[sequenceId];
     ++m_pState->totalFetches;
+    if (injected)
+    {
+        if (phTargetBuffers != nullptr && numBuffers <= MaxBuffersPerFetch)
+        {
+            std::fill(phTargetBuffers, phTargetBuffers + numBuffers, nullptr);
+        }
+        return CDKResultEFailed;
+    }
     const CHAR* pName = m_pState->options.name.c_str();
     if (!m_pState->UsableLocked("GetTargetBuffers"))
     {
@@ -564,6 +578,10 @@ CDKResult HostTbm::GetTargetBuffers(UINT32 sequenceId, UINT32 numBuffers, CHITAR
 
 VOID* HostTbm::GetTarget(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT64 targetKey)
 {
+    if (detail::InjectFault(CallSite::TbmGetTarget))
+    {
+        return nullptr;
+    }
     std::lock_guard<std::mutex> lock(m_pState->mutex);
     if (!m_pState->UsableLocked("GetTarget"))
     {
@@ -659,14 +677,19 @@ CDKResult ReleaseLocked(HostTbm* pTbm, HostTbm::State* pState, CHITARGETBUFFERIN
 
 CDKResult HostTbm::ReleaseTargetBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT32 acquired)
 {
+    bool                        injected = detail::InjectFault(CallSite::TbmRelease);
     std::lock_guard<std::mutex> lock(m_pState->mutex);
-    return ReleaseLocked(this, m_pState, hTargetBufferInfo, TargetBufferAcquire, acquired);
+    CDKResult result = ReleaseLocked(this, m_pState, hTargetBufferInfo, TargetBufferAcquire, acquired);
+    // A device may report a failed release after it took the buffer back: the handle is gone either way.
+    return (injected && result == CDKResultSuccess) ? CDKResultEFailed : result;
 }
 
 CDKResult HostTbm::ReleaseTargetBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo)
 {
+    bool                        injected = detail::InjectFault(CallSite::TbmRelease);
     std::lock_guard<std::mutex> lock(m_pState->mutex);
-    return ReleaseLocked(this, m_pState, hTargetBufferInfo, TargetBufferPeek, 0);
+    CDKResult                   result = ReleaseLocked(this, m_pState, hTargetBufferInfo, TargetBufferPeek, 0);
+    return (injected && result == CDKResultSuccess) ? CDKResultEFailed : result;
 }
 
 VOID HostTbm::Destroy()

@@ -14,6 +14,9 @@ bool Resolve(const char* pDevicePath, char* pOut, size_t outSize);
 /// dlopen of a device path.
 void* OpenLibrary(const char* pDevicePath, int flags);
 
+/// dlsym in a library from OpenLibrary; null when the symbol is missing or cannot be resolved.
+void* LookupSymbol(void* pLibrary, const char* pName);
+
 /// fopen of a device path; null when it cannot be resolved or opened.
 FILE* OpenFile(const char* pDevicePath, const char* pMode);
 

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/packages.txt that are missing (as root), or names them.
+# Installs the Debian packages of a package list (scripts/packages.txt, scripts/packages-aarch64.txt)
+# that are missing (as root), or names them.
 # Sourced by the scripts; defines ensure_packages.
 
 ensure_packages() {
     local list="$1"
     local missing=()
-    local pkg
+    local pkg name
     while read -r pkg; do
         pkg="${pkg%%#*}"
         pkg="$(echo "$pkg" | tr -d '[:space:]')"
         [ -n "$pkg" ] || continue
-        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+        # "name:arch=host" asks for the host's own version of that package (libc6:arm64=host), so that
+        # installing a foreign architecture never upgrades the host's copy.
+        name="${pkg%%=*}"
+        if [ "$name" != "$pkg" ]; then
+            pkg="$name=$(dpkg-query -W -f='${Version}' "${name%%:*}:$(dpkg --print-architecture)")"
+        fi
+        if ! dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$pkg")
         fi
     done < "$list"

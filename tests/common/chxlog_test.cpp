@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -62,6 +63,12 @@ struct LevelCase
     const char* letter;
     const char* priorityLetter; ///< how the host's liblog prints the priority
 };
+
+// gtest would otherwise print the record's raw bytes, padding included.
+void PrintTo(const LevelCase& levelCase, std::ostream* pStream)
+{
+    *pStream << levelCase.levelTag;
+}
 
 class ChxLogLevelTest : public test::HolderTest, public ::testing::WithParamInterface<LevelCase>
 {

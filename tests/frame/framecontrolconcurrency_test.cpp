@@ -23,11 +23,10 @@ TEST_F(FrameControlConcurrencyTest, InvalidateSucceedsWhenAnotherThreadReleasesI
     std::thread releaser(
         [frame]()
         {
-            // The timed wait is the behaviour under test: release 1.2 s into the first wait.
-            if (WaitForFrameLog("busy frame wait for idle, retry count 0", std::chrono::seconds(10)))
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-            }
+            // Release once the third timed wait has begun: the first two time out with the frame busy.
+            // Waiting for its log line, not sleeping, keeps the release inside that wait however slowly
+            // the threads run (emulated AArch64, loaded machines).
+            WaitForFrameLog("busy frame wait for idle, retry count 2", std::chrono::seconds(30));
             frame->ReleaseFrame();
         });
     bool invalidated = frame->InvalidateFrame();

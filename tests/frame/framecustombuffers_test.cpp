@@ -87,6 +87,23 @@ TEST_F(FrameCustomBufferTest, NamesAreSortedAndLookupIsExact)
     EXPECT_TRUE(FrameLogged(ANDROID_LOG_ERROR, ">: hollow not found error!"));
 }
 
+TEST_F(FrameCustomBufferTest, NullNameIsRefusedAndFindsNothing)
+{
+    auto  frame    = MakeFrame();
+    UINT8 bytes[4] = {1, 2, 3, 4};
+    frame->attachCustomBuffer(bytes, sizeof(bytes), nullptr);
+    EXPECT_EQ(frame->GetCustomBufferSize(), 0u);
+    EXPECT_TRUE(FrameLogged(ANDROID_LOG_ERROR, "attachCustomBuffer() paras error!"));
+
+    frame->attachCustomBuffer(bytes, sizeof(bytes), "named");
+    VOID* pData = reinterpret_cast<VOID*>(0x1);
+    INT   size  = 77;
+    frame->GetCustomBufferByName(nullptr, &pData, size);
+    EXPECT_EQ(pData, reinterpret_cast<VOID*>(0x1));
+    EXPECT_EQ(size, 77);
+    EXPECT_TRUE(FrameLogged(ANDROID_LOG_ERROR, ">: (null) not found error!"));
+}
+
 struct AttachFaultCase
 {
     std::string          name;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <ostream>
 
 #include "hostplatform/control/hostmetadata.h"
@@ -110,6 +111,19 @@ TEST_F(FrameMetadataTest, RealTimestampMovesTheSensorTimeToTheWallClock)
     EXPECT_GE(real, kTimestamp + std::min(before, after) - slack);
     EXPECT_LE(real, kTimestamp + std::max(before, after) + slack);
     EXPECT_GT(real - kTimestamp, 1000000000LL * 3600 * 24 * 365) << "the offset is the wall clock's epoch distance";
+}
+
+TEST_F(FrameMetadataTest, RealTimestampOfAnExtremeSensorTimeWrapsInsteadOfOverflowing)
+{
+    const INT64 extreme = std::numeric_limits<INT64>::max();
+    ASSERT_EQ(m_source->SetTag(kTimestampTag, &extreme, 1, 0), CDKResultSuccess);
+    auto  frame  = MakeFrame({}, MetadataWithCopyOf(*m_source));
+    INT64 offset = NowNs(CLOCK_REALTIME) - NowNs(CLOCK_BOOTTIME);
+    INT64 real   = frame->getRealTimestamp(0);
+    // Two's complement wrap: the sum lands far below zero, within the clock reads' slack of the offset.
+    INT64 expected = static_cast<INT64>(static_cast<UINT64>(extreme) + static_cast<UINT64>(offset));
+    EXPECT_LT(real, 0);
+    EXPECT_LE(real > expected ? real - expected : expected - real, 5000000);
 }
 
 struct RealtimeCase

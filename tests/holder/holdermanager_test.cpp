@@ -412,6 +412,32 @@ TEST_F(HolderManagerTest, HolderIsDeferredOnceWhateverPathHandsItsTbmsOver)
     EXPECT_EQ(camera.SubImage()->DestroyCount(), 1u);
 }
 
+TEST_F(HolderManagerTest, RawTbmAnnouncedAfterTheOldOneWasTakenOverGoesToANewHolder)
+{
+    CameraOptions options;
+    options.hdr             = true;
+    TestCamera&   oldCamera = AnnounceCamera(5, options);
+    ChiTBMHolder* pHolder   = Manager()->Register(5);
+    ASSERT_NE(pHolder, nullptr);
+    EXPECT_FALSE(TearDownTbm(oldCamera, oldCamera.Image()));
+
+    // The graph builds its ports anew before the short RAW TBM of the old ones is gone.
+    TestCamera& newCamera = AnnounceCamera(5, options);
+    ASSERT_NE(Manager()->m_pTBMHolders[5], nullptr);
+    EXPECT_NE(Manager()->m_pTBMHolders[5], pHolder) << "the holder that owns a TBM must not be handed a new one";
+    EXPECT_EQ(Manager()->m_pTBMHolders[5]->m_pImageTargetBufferManager, newCamera.Image());
+    EXPECT_EQ(pHolder->m_pImageTargetBufferManager, oldCamera.Image());
+
+    // The old short RAW TBM still reaches the holder that serves the registration.
+    EXPECT_FALSE(TearDownTbm(oldCamera, oldCamera.SubImage()));
+    EXPECT_TRUE(TearDownTbm(oldCamera, oldCamera.Metadata()));
+    Manager()->Unregister(pHolder);
+    EXPECT_EQ(oldCamera.Image()->DestroyCount(), 1u);
+    EXPECT_EQ(oldCamera.SubImage()->DestroyCount(), 1u);
+    EXPECT_EQ(newCamera.Image()->DestroyCount(), 0u) << "the new TBM is the graph's to destroy";
+    EXPECT_TRUE(Manager()->m_deferredTBMHolders.empty());
+}
+
 TEST_F(HolderManagerTest, MemoryInfoIsZero)
 {
     ChiTBMHolderManager::MemoryStat stat;

@@ -29,6 +29,18 @@ TEST_F(LookupTest, NoBuffersWantedIsNotFoundAndFetchesNothing)
     EXPECT_TRUE(arrays.GuardsIntact());
 }
 
+TEST_F(LookupTest, AcquisitionAnsweringSuccessWithoutAHandleIsNotFound)
+{
+    MakeCamera(4);
+    // The newest frame's image fetch says success but hands out no handle: that frame was not acquired.
+    m_pCamera->Image()->FailFetch(Newest(1), CDKResultSuccess, true);
+    OutputArrays arrays(2);
+    EXPECT_EQ(m_pHolder->FindBySensorTimestamp(0, 2, arrays.Handles(), arrays.SequenceIds(), 50, nullptr), 0);
+    EXPECT_TRUE(Logged("GetTargetBuffers failed! tbm", "[ERROR]"));
+    EXPECT_TRUE(arrays.GuardsIntact());
+    ReleaseAll(m_pHolder, arrays, 2);
+}
+
 class LongQueueTest : public LookupTest
 {
 protected:

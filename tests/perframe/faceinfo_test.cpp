@@ -2,6 +2,7 @@
 // lists, the eye-open switch, and counts or slots outside the records.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -354,6 +355,10 @@ TEST_F(DealFaceInfoTest, SlotOutsideTheListsChangesNothing)
 
     EXPECT_EQ(Deal(-4, pMetadata.get()), 1); // slot -1
     EXPECT_EQ(Deal(1, pMetadata.get()), 1);  // slot 4 of 4
+    // Offsets whose slot does not fit 32 bits (undefined overflow before) name no slot either.
+    EXPECT_EQ(Deal(std::numeric_limits<INT>::max(), pMetadata.get()), 1);
+    EXPECT_EQ(Deal(std::numeric_limits<INT>::max() - 2, pMetadata.get()), 1);
+    EXPECT_EQ(Deal(std::numeric_limits<INT>::min(), pMetadata.get()), 1);
 
     for (size_t slot = 0; slot < 4; slot++)
     {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hostplatform/control/hostinjection.h"
 #include "hostplatform/control/hostsensor.h"
 #include "hostplatform/control/hostveda.h"
 #include "hostplatform/control/ledger.h"
@@ -238,9 +239,11 @@ bool CameraRig::Build(const Scenario& scenario, std::string& error)
 
 void CameraRig::Advance(uint32_t count, uint32_t& completed, uint32_t& streamed)
 {
-    State& state = *m_pState;
-    completed    = 0;
-    streamed     = 0;
+    // The sensor's frames are the rig's doing, not the library's: a fault-injection run counts none of it.
+    host::UncountedScope uncounted;
+    State&               state = *m_pState;
+    completed                  = 0;
+    streamed                   = 0;
     if (!state.built || state.torndown)
     {
         return;

@@ -1,6 +1,8 @@
 // The sensor delivering frames still being produced.
 #include "run/delivery.h"
 
+#include "hostplatform/control/hostinjection.h"
+
 namespace zslsim
 {
 
@@ -108,6 +110,8 @@ void Delivery::Run()
 
 uint32_t Delivery::Complete(uint32_t newest, bool all)
 {
+    // The sensor's completions are not the library's platform calls.
+    host::UncountedScope        uncounted;
     std::lock_guard<std::mutex> completion(m_completionMutex);
     std::vector<uint32_t>       due;
     {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostduv.h"
@@ -96,8 +97,9 @@ std::string SelectSummary(const StepResult& out)
 
 } // namespace
 
-ClientRoad::ClientRoad(const Scenario& scenario, CameraRig& rig, ChiTBMHolder* pHolder, LogCollector& log)
-    : m_scenario(scenario), m_rig(rig), m_pHolder(pHolder), m_log(log)
+ClientRoad::ClientRoad(const Scenario& scenario, CameraRig& rig, ChiTBMHolder* pHolder, LogCollector& log,
+                       std::function<void(const StepResult&)> onSelected)
+    : m_scenario(scenario), m_rig(rig), m_pHolder(pHolder), m_log(log), m_onSelected(std::move(onSelected))
 {
 }
 
@@ -153,6 +155,10 @@ void ClientRoad::Select(const Step& step, StepResult& out)
     out.selectedFrameNumber     = request.selectedFrameNumber;
     out.selectedSensorTimestamp = request.selectedSensorTimestamp;
     out.duv                     = DuvSince(duvCount);
+    if (m_onSelected)
+    {
+        m_onSelected(out);
+    }
     // Read before the frames are built: their assembly logs lines of its own.
     ReadSelection(capture, out);
     if (out.result == 0)

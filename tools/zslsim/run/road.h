@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "chitbmholder.h"
@@ -22,7 +23,9 @@ class ClientRoad
 public:
     /// `pHolder` is the client's registration; the road registers once more per frame object it builds
     /// (each frame's release unregisters once). Every argument must outlive the road.
-    ClientRoad(const Scenario& scenario, CameraRig& rig, ChiTBMHolder* pHolder, LogCollector& log);
+    /// `onSelected`, when set, is called after each selection returned, before its holds are given back.
+    ClientRoad(const Scenario& scenario, CameraRig& rig, ChiTBMHolder* pHolder, LogCollector& log,
+               std::function<void(const StepResult&)> onSelected = {});
 
     /// Runs `step` (position `index` in the scenario) and checks its expectations.
     StepResult Run(const Step& step, size_t index);
@@ -49,6 +52,8 @@ private:
     CameraRig&      m_rig;
     ChiTBMHolder*   m_pHolder;
     LogCollector&   m_log;
+
+    std::function<void(const StepResult&)> m_onSelected;
 };
 
 } // namespace zslsim

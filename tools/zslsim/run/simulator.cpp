@@ -70,9 +70,13 @@ std::vector<FrameRow> MergeRows(const std::vector<FrameRow>& firstRows, const st
 }
 
 /// The run's end when the holder could not be had: the graph tears the camera down, the platform is reset.
-RunResult Abandon(RunResult run, CameraRig& rig, const std::string& error)
+RunResult Abandon(RunResult run, CameraRig& rig, const std::string& error, const RunOptions& options)
 {
     rig.TearDown();
+    if (options.onStepsEnd)
+    {
+        options.onStepsEnd();
+    }
     host::ResetPlatform();
     run.error = error;
     return run;
@@ -92,16 +96,20 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options)
     std::string error;
     if (!rig.Build(scenario, error))
     {
-        return Abandon(run, rig, error);
+        return Abandon(run, rig, error, RunOptions());
     }
     // The build reset the platform's masks to its defaults; the walk reasons need more.
     filter.ApplyCaptureMasks();
     LogCollector log(options.captureLog, filter);
 
+    if (options.onStepsBegin)
+    {
+        options.onStepsBegin();
+    }
     ChiTBMHolder* pHolder = TBMHolder_Register(static_cast<INT>(scenario.cameraId));
     if (pHolder == nullptr)
     {
-        return Abandon(run, rig, "no holder for camera " + std::to_string(scenario.cameraId));
+        return Abandon(run, rig, "no holder for camera " + std::to_string(scenario.cameraId), options);
     }
     if (scenario.lastZSLFrameNumber.has_value())
     {
@@ -109,7 +117,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options)
     }
     std::vector<FrameRow> firstRows = rig.Rows();
 
-    ClientRoad road(scenario, rig, pHolder, log);
+    ClientRoad road(scenario, rig, pHolder, log, options.onSelected);
     for (size_t index = 0; index < scenario.steps.size(); index++)
     {
         const Step& step = scenario.steps[index];
@@ -123,6 +131,10 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options)
     TBMHolder_Unregister(pHolder);
     std::vector<FrameRow> lastRows = rig.Rows();
     rig.TearDown();
+    if (options.onStepsEnd)
+    {
+        options.onStepsEnd();
+    }
 
     run.ledgers       = ReadLedgers();
     run.frames        = MergeRows(firstRows, lastRows);

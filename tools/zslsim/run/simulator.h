@@ -5,6 +5,7 @@
 // the ledgers read.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "report/runresult.h"
@@ -21,6 +22,13 @@ struct RunOptions
     /// for the capture even when `captureLog` shows fewer.
     std::string logLevels = "all"; ///< "all", or a comma list of error,warn,config,info,verbose,full
     bool        quiet     = false; ///< no progress lines on stderr
+    /// Optional, for drivers that watch only the library's part of a run (fault injection): called
+    /// after the rig is built, before the client registers; and after the client unregistered and the
+    /// graph tore the camera down, before the ledgers are read (also when the run is abandoned).
+    std::function<void()> onStepsBegin;
+    std::function<void()> onStepsEnd;
+    /// Optional: called right after each selection returned, while its holds are still listed.
+    std::function<void(const StepResult&)> onSelected;
 };
 
 /// One run. Resets the host platform first and leaves it reset afterwards; not reentrant (the

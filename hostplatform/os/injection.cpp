@@ -1,0 +1,170 @@
+// The call-count fault switch: counts the platform calls made while armed and fails the chosen one.
+#include <mutex>
+
+#include "control/hostinjection.h"
+#include "internal/resethooks.h"
+
+namespace host
+{
+namespace
+{
+
+const char* const kSiteNames[] = {
+    "TbmFetch",         "TbmGetTarget",   "TbmStreamStatus", "TbmRelease",       "MetadataGetTag",
+    "MetadataSetTag",   "MetadataCreate", "MutexCreate",     "CpuMap",           "SensorRegister",
+    "SensorUnregister", "SensorGetData",  "LibraryOpen",     "SymbolLookup",     "DirectoryCreate",
+    "FileCreate",       "HeapAllocate",   "CamBufferAlloc",  "CamBufferConvert",
+};
+static_assert(sizeof(kSiteNames) / sizeof(kSiteNames[0]) == static_cast<size_t>(CallSite::Count),
+              "one name per call site");
+
+/// The switch. One lock for everything: the count, the chosen call and the site log must agree, and
+/// counted calls come from several threads (the library's callers and the frames' release threads).
+struct InjectionState
+{
+    std::mutex            mutex;
+    bool                  armed     = false;
+    UINT64                failAt    = 0;     ///< 0: no call fails
+    bool                  bySite    = false; ///< failAt counts the calls at failSite only
+    CallSite              failSite  = CallSite::Count;
+    UINT64                siteCount = 0; ///< counted calls at failSite
+    UINT64                count     = 0;
+    bool                  happened  = false;
+    std::vector<CallSite> sites;
+};
+
+InjectionState& State()
+{
+    // Never destroyed: a platform call from a static destructor at process exit must still find it.
+    static InjectionState* s_pState = new InjectionState();
+    return *s_pState;
+}
+
+thread_local bool t_uncounted = false;
+
+VOID Start(UINT64 failAt, bool bySite, CallSite failSite)
+{
+    InjectionState&             state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.armed     = true;
+    state.failAt    = failAt;
+    state.bySite    = bySite;
+    state.failSite  = failSite;
+    state.siteCount = 0;
+    state.count     = 0;
+    state.happened  = false;
+    state.sites.clear();
+}
+
+} // namespace
+
+const char* NameOfCallSite(CallSite site)
+{
+    UINT32 index = static_cast<UINT32>(site);
+    return index < static_cast<UINT32>(CallSite::Count) ? kSiteNames[index] : "unknown";
+}
+
+VOID ArmCallCounting()
+{
+    Start(0, false, CallSite::Count);
+}
+
+VOID FailCountedCall(UINT64 k)
+{
+    Start(k, false, CallSite::Count);
+}
+
+VOID FailCountedCallAt(CallSite site, UINT64 nth)
+{
+    Start(nth, true, site);
+}
+
+VOID DisarmCallCounting()
+{
+    InjectionState&             state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.armed  = false;
+    state.failAt = 0;
+    state.bySite = false;
+}
+
+UINT64 CountedCalls()
+{
+    InjectionState&             state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.count;
+}
+
+std::vector<CallSite> CountedCallSites()
+{
+    InjectionState&             state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.sites;
+}
+
+bool InjectedFailureHappened()
+{
+    InjectionState&             state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.happened;
+}
+
+UncountedScope::UncountedScope() : m_wasUncounted(t_uncounted)
+{
+    t_uncounted = true;
+}
+
+UncountedScope::~UncountedScope()
+{
+    t_uncounted = m_wasUncounted;
+}
+
+namespace detail
+{
+
+bool InjectFault(CallSite site)
+{
+    if (t_uncounted)
+    {
+        return false;
+    }
+    InjectionState&             state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.armed)
+    {
+        return false;
+    }
+    state.count++;
+    state.sites.push_back(site);
+    UINT64 position = state.count;
+    if (state.bySite)
+    {
+        if (site != state.failSite)
+        {
+            return false;
+        }
+        position = ++state.siteCount;
+    }
+    if (state.failAt == 0 || position != state.failAt)
+    {
+        return false;
+    }
+    state.happened = true;
+    return true;
+}
+
+void ResetInjection()
+{
+    InjectionState&             state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.armed     = false;
+    state.failAt    = 0;
+    state.bySite    = false;
+    state.siteCount = 0;
+    state.count     = 0;
+    state.happened  = false;
+    state.sites.clear();
+}
+
+} // namespace detail
+} // namespace host
