@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "algo/zslframeselect.h"
+#include "hostplatform/control/hostports.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
@@ -108,14 +109,9 @@ std::unique_ptr<ChiStream> MakeStream(const CameraSetup& setup)
 std::unique_ptr<Port> MakePort(const std::string& name, UINT8 portId, UINT32 portType, const host::TbmOptions& tbm)
 {
     std::unique_ptr<Port> pPort(new Port());
-    pPort->name                            = name;
-    pPort->pTbm                            = host::HostTbm::Create(tbm);
-    pPort->data.globalId.port              = portId;
-    pPort->data.globalId.portDirectionType = ChiFeature2PortDirectionOutput;
-    pPort->data.globalId.portType          = portType;
-    pPort->data.pPortName                  = pPort->name.c_str();
-    pPort->data.pChiStream                 = tbm.pStream;
-    pPort->data.metadataTargetId           = (portType == ChiFeature2PortTypeMetadata) ? kMetadataTargetId : 0;
+    pPort->name = name;
+    pPort->pTbm = host::HostTbm::Create(tbm);
+    pPort->data = host::OutputPortData(pPort->name.c_str(), portId, portType, tbm.pStream, kMetadataTargetId);
     return pPort;
 }
 

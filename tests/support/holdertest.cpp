@@ -2,6 +2,7 @@
 #include "holdertest.h"
 
 #include "chi/chimetadata.h"
+#include "hostplatform/control/hostports.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
 
@@ -73,16 +74,9 @@ std::unique_ptr<ChiStream> MakeStream(const CameraOptions& options)
 std::unique_ptr<TestPort> MakePort(const std::string& name, UINT8 portId, UINT32 portType, const host::TbmOptions& tbm)
 {
     std::unique_ptr<TestPort> pPort(new TestPort());
-    pPort->name                            = name;
-    pPort->pTbm                            = host::HostTbm::Create(tbm);
-    pPort->data.globalId.session           = 0;
-    pPort->data.globalId.pipeline          = 0;
-    pPort->data.globalId.port              = portId;
-    pPort->data.globalId.portDirectionType = ChiFeature2PortDirectionOutput;
-    pPort->data.globalId.portType          = portType;
-    pPort->data.pPortName                  = pPort->name.c_str();
-    pPort->data.pChiStream                 = tbm.pStream;
-    pPort->data.metadataTargetId           = (portType == ChiFeature2PortTypeMetadata) ? kMetadataTargetId : 0;
+    pPort->name = name;
+    pPort->pTbm = host::HostTbm::Create(tbm);
+    pPort->data = host::OutputPortData(pPort->name.c_str(), portId, portType, tbm.pStream, kMetadataTargetId);
     return pPort;
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "run/cameraports.h"
 
 #include "chitbmholder.h"
+#include "hostplatform/control/hostports.h"
 
 namespace zslsim
 {
@@ -43,16 +44,9 @@ std::unique_ptr<CameraPort> MakePort(const std::string& name, UINT8 portId, UINT
                                      const host::TbmOptions& tbm)
 {
     std::unique_ptr<CameraPort> pPort(new CameraPort());
-    pPort->name                            = name;
-    pPort->pTbm                            = host::HostTbm::Create(tbm);
-    pPort->data.globalId.session           = 0;
-    pPort->data.globalId.pipeline          = 0;
-    pPort->data.globalId.port              = portId;
-    pPort->data.globalId.portDirectionType = ChiFeature2PortDirectionOutput;
-    pPort->data.globalId.portType          = portType;
-    pPort->data.pPortName                  = pPort->name.c_str();
-    pPort->data.pChiStream                 = tbm.pStream;
-    pPort->data.metadataTargetId           = (portType == ChiFeature2PortTypeMetadata) ? MetadataTargetId : 0;
+    pPort->name = name;
+    pPort->pTbm = host::HostTbm::Create(tbm);
+    pPort->data = host::OutputPortData(pPort->name.c_str(), portId, portType, tbm.pStream, MetadataTargetId);
     return pPort;
 }
 } // namespace
