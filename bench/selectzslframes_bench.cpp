@@ -1,6 +1,7 @@
 // Cost of one snapshot selection (SelectZSLFrames, then the release of what it held) on queues of 8,
 // 32 and 255 complete frames of which the newest three qualify, with plain ordering and with best-shot
-// scoring through the reference library: it must follow the frames examined, not the queue length.
+// scoring through the reference library: it must follow the frames examined, not the queue length. The
+// heap allocations per selection are reported beside the time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
 #include "select/zslselectrequest.h"
+#include "support/allocationcounter.h"
 
 namespace
 {
@@ -47,12 +49,12 @@ template <typename T> void SetTag(ChiMetadata& metadata, const CHAR* pSection, c
     host::SetTagValue(metadata, host::FindVendorTag(pSection, pName), value);
 }
 
-/// A holder over a queue of `frames` complete frames; only the newest three carry an intact buffer
-/// (status 1), so only they qualify.
+/// A holder over a queue of `frames` complete frames; only the newest `qualifying` carry an intact
+/// buffer (status 1), so only they qualify.
 class Queue
 {
 public:
-    explicit Queue(UINT32 frames)
+    explicit Queue(UINT32 frames, UINT32 qualifying = 3)
     {
         host::ResetPlatform();
         host::EnableAllLogs(false);
@@ -81,7 +83,7 @@ public:
         m_pHolder->m_metadataTargetId             = kMetadataTargetId;
         for (UINT32 i = 0; i < frames; i++)
         {
-            AddFrame(i, i + 3 >= frames);
+            AddFrame(i, i + qualifying >= frames);
         }
     }
 
@@ -116,20 +118,21 @@ private:
     ChiTBMHolder*  m_pHolder   = nullptr; ///< owned; destroyed with the queue
 };
 
-ChiVEVCaptureDataInfo ThreeZslFrames()
+ChiVEVCaptureDataInfo ZslFrames(UINT32 count)
 {
     ChiVEVCaptureDataInfo capture = {};
-    capture.dependencyCount       = 3;
+    capture.dependencyCount       = count;
     capture.captureInfoValid      = 1;
     return capture;
 }
 
-VOID RunSelections(benchmark::State& state, ChiTBMHolder* pHolder)
+VOID RunSelections(benchmark::State& state, ChiTBMHolder* pHolder, UINT32 queueLength, UINT32 zslFrames = 3)
 {
-    ChiVEVCaptureDataInfo capture = ThreeZslFrames();
+    ChiVEVCaptureDataInfo capture = ZslFrames(zslFrames);
     ZSLSelectRequest      request = {};
     request.vevCaptureInfo        = &capture;
-    UINT32 selections             = 0;
+    UINT32   selections           = 0;
+    uint64_t before               = bench::Allocations();
     for (auto _ : state)
     {
         INT result = pHolder->SelectZSLFrames(&request);
@@ -146,14 +149,20 @@ VOID RunSelections(benchmark::State& state, ChiTBMHolder* pHolder)
         }
         benchmark::DoNotOptimize(request.selectedFrameNumber);
     }
-    state.counters["queue"] = static_cast<double>(state.range(0));
+    state.counters["queue"] = static_cast<double>(queueLength);
+    if (bench::AllocationsCounted() && state.iterations() > 0)
+    {
+        // The VEDA clearing every 256 selections is the benchmark's own and small beside a selection's.
+        state.counters["allocs"] =
+            static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
+    }
 }
 
 void BM_SelectZSLFramesPlainOrder(benchmark::State& state)
 {
     Queue queue(static_cast<UINT32>(state.range(0)));
     host::SetAnchorSelectionAlgorithmType(1);
-    RunSelections(state, queue.Holder());
+    RunSelections(state, queue.Holder(), static_cast<UINT32>(state.range(0)));
 }
 
 /// A temporary device root holding the reference library at its device path.
@@ -203,7 +212,24 @@ void BM_SelectZSLFramesBestShot(benchmark::State& state)
     unsetenv("FRAMESEL_CONFIG");
     Queue queue(static_cast<UINT32>(state.range(0)));
     host::SetAnchorSelectionAlgorithmType(0);
-    RunSelections(state, queue.Holder());
+    RunSelections(state, queue.Holder(), static_cast<UINT32>(state.range(0)));
+}
+
+/// The default capture's shape: 40 complete frames of which every one qualifies, five ZSL frames, plain
+/// ordering (argument 1) or best-shot scoring through the reference library (argument 0).
+void BM_SelectZSLFramesDefaultCapture(benchmark::State& state)
+{
+    bool       bestShot = state.range(0) == 0;
+    DeviceRoot root(bestShot ? ReferenceLibraryPath() : std::string());
+    if (bestShot && !root.Ready())
+    {
+        state.SkipWithError("the reference frame-selection library was not found");
+        return;
+    }
+    unsetenv("FRAMESEL_CONFIG");
+    Queue queue(40, 40);
+    host::SetAnchorSelectionAlgorithmType(bestShot ? 0 : 1);
+    RunSelections(state, queue.Holder(), 40, 5);
 }
 
 /// The fastest repetition: on a busy machine the least disturbed one.
@@ -214,4 +240,5 @@ double Fastest(const std::vector<double>& times)
 
 BENCHMARK(BM_SelectZSLFramesPlainOrder)->Arg(8)->Arg(32)->Arg(255)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_SelectZSLFramesBestShot)->Arg(8)->Arg(32)->Arg(255)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_SelectZSLFramesDefaultCapture)->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
 } // namespace

@@ -67,8 +67,8 @@ public:
 
     /// Acquires `count` handles of `sequenceId` from `pTBM`, or from the image TBM when `pTBM` is null.
     /// Always 0: the caller tests the handles. `pCallbackData` and `reserved` are not used.
-    CDKResult GetTargetBuffers(UINT32 sequenceId, UINT32 count, CHITARGETBUFFERINFOHANDLE* phTargetBuffers,
-                               INT flag, CHITargetBufferManager* pTBM, VOID* pCallbackData, INT reserved);
+    CDKResult GetTargetBuffers(UINT32 sequenceId, UINT32 count, CHITARGETBUFFERINFOHANDLE* phTargetBuffers, INT flag,
+                               CHITargetBufferManager* pTBM, VOID* pCallbackData, INT reserved);
 
     /// As GetTargetBuffers, against the metadata TBM.
     CDKResult GetMetadataTargetBuffers(UINT32 sequenceId, UINT32 count, CHITARGETBUFFERINFOHANDLE* phTargetBuffers,
@@ -185,8 +185,7 @@ public:
     INT GetCropRegionInfo(ChiMetadata* pMetadata, pp_output_capture_info_t& crop);
 
     /// Maps the faces from the analysis image into sensor coordinates through the IFE crop.
-    INT GetFinalFacePos(fDResultForPortraitInfoN& faces, pp_output_capture_info_t& crop, INT tinyWidth,
-                        INT tinyHeight);
+    INT GetFinalFacePos(fDResultForPortraitInfoN& faces, pp_output_capture_info_t& crop, INT tinyWidth, INT tinyHeight);
     INT GetFaceRoll(ChiMetadata* pMetadata, faceRollsInfoResult& faceRolls);
     INT GetPortraitEulerAnglesInfo(ChiMetadata* pMetadata, eulerAnglesInfoResult& eulerAngles);
     INT GetOrientationValue(ChiMetadata* pMetadata, INT& orientation);
@@ -345,13 +344,13 @@ public:
     /// Rates one looked-at frame (handles of the metadata and the main image TBM; either may be null) into
     /// `out`. 0 on success; 1 without the TBMs or the image stream key, without a library instance or without
     /// "FindsharpframeProcessSencond"; otherwise the library's non-zero answer (`out` is filled all the same).
-    INT CalcJitterData(UINT64 apkcaptime, FrameJitterData& out, VOID* pMetadataHandle, VOID* pImageHandle,
-                       INT frameNo, UINT32 exposureSelector);
+    INT CalcJitterData(UINT64 apkcaptime, FrameJitterData& out, VOID* pMetadataHandle, VOID* pImageHandle, INT frameNo,
+                       UINT32 exposureSelector);
 
     /// The image record of a looked-at frame; left unchanged when the frame has no metadata. `frameNo` 0
     /// takes the frame number from the first 32-bit word of the image handle (0 without one).
-    VOID GetImageInfo(VOID* pMetadataHandle, VOID* pImageHandle, ZSLImageInfo& info, UINT64 apkcaptime,
-                      INT frameNo, UINT32 exposureSelector);
+    VOID GetImageInfo(VOID* pMetadataHandle, VOID* pImageHandle, ZSLImageInfo& info, UINT64 apkcaptime, INT frameNo,
+                      UINT32 exposureSelector);
 
     /// The frame's gyro (OIS) samples over its exposure window and the sensor's vendor name (kept in
     /// m_accInfo / m_oisInfo). `info.data` is a block from HeapMemory::Allocate that the caller frees with
@@ -406,22 +405,30 @@ public:
     VOID*           m_pFindsharpframeProcess            = nullptr;
     VOID*           m_pFindsharpframeProcessWithEyeOpen = nullptr;
     VOID*           m_pFindsharpframeProcessSencond     = nullptr;
-    UINT64          m_algoHandle                        = 0;       ///< algorithm instance
-    INT8            m_deviceType                        = -1;      ///< -1 until known
+    UINT64          m_algoHandle                        = 0;  ///< algorithm instance
+    INT8            m_deviceType                        = -1; ///< -1 until known
 
     InfoForSecondSelectFrame m_infoForSecondSelect = {};
 
-    UINT8  m_algoInited = 0;       ///< 1 = the algorithm instance was initialised
-    Mutex* m_pLock      = nullptr; ///< guards m_mappedBufferList; never taken under the manager lock
-    CHAR   m_accInfo[30] = {};     ///< motion-sensor name
-    UINT32 m_useEyeOpenSelect = 0; ///< 1 = scoring uses the eye-open entry
+    UINT8  m_algoInited       = 0;       ///< 1 = the algorithm instance was initialised
+    Mutex* m_pLock            = nullptr; ///< guards m_mappedBufferList; never taken under the manager lock
+    CHAR   m_accInfo[30]      = {};      ///< motion-sensor name
+    UINT32 m_useEyeOpenSelect = 0;       ///< 1 = scoring uses the eye-open entry
 
     std::shared_ptr<DUV::FrameGyroData> m_pFrameGyroData; ///< gyro samples of the current selection
     std::shared_ptr<DUV::FrameOisData>  m_pFrameOisData;  ///< OIS samples of the current selection
 
 private:
+    /// The per-frame lists of a selection, kept from one selection to the next so that a selection
+    /// pays for the frames it examines, not for the queue's length. Used only inside SelectZSLFrames
+    /// (callers serialise selections per holder).
+    FrameSelectFrameParameter m_selectParameter;
+
+    /// The memory of a selection's offset list between selections (empty, capacity kept).
+    std::vector<INT32> m_selectOffsets;
+
     explicit ChiTBMHolder(UINT32 cameraId);
-    ChiTBMHolder(const ChiTBMHolder&) = delete;
+    ChiTBMHolder(const ChiTBMHolder&)            = delete;
     ChiTBMHolder& operator=(const ChiTBMHolder&) = delete;
 };
 
@@ -450,8 +457,8 @@ public:
     VOID Unregister(ChiTBMHolder* pHolder);
 
     VOID OnTargetBufferManagerCreated(CHITargetBufferManager* pTBM, UINT32 cameraId,
-                                      ChiFeature2Base::ChiFeaturePortData* pPortData, INT isHDR,
-                                      UINT8 imagePortId, UINT8 metadataPortId);
+                                      ChiFeature2Base::ChiFeaturePortData* pPortData, INT isHDR, UINT8 imagePortId,
+                                      UINT8 metadataPortId);
 
     VOID OnTargetBufferManagerCreatedForHDR(CHITargetBufferManager* pTBM, UINT32 cameraId,
                                             ChiFeature2Base::ChiFeaturePortData* pPortData);
@@ -480,14 +487,14 @@ public:
 
 private:
     ChiTBMHolderManager();
-    ChiTBMHolderManager(const ChiTBMHolderManager&) = delete;
+    ChiTBMHolderManager(const ChiTBMHolderManager&)            = delete;
     ChiTBMHolderManager& operator=(const ChiTBMHolderManager&) = delete;
 
     ChiTBMHolder* HolderForCameraLocked(UINT32 cameraId) const;
     ChiTBMHolder* FileTBMLocked(CHITargetBufferManager* pTBM, UINT32 cameraId,
                                 ChiFeature2Base::ChiFeaturePortData* pPortData);
-    bool IsDeferredLocked(const ChiTBMHolder* pHolder) const;
+    bool          IsDeferredLocked(const ChiTBMHolder* pHolder) const;
     ChiTBMHolder* DeferredHolderWithMetadataLocked(UINT32 cameraId, const CHITargetBufferManager* pTBM) const;
-    VOID RemoveDeferredLocked(const ChiTBMHolder* pHolder);
-    VOID ClearSlotOfLocked(const ChiTBMHolder* pHolder);
+    VOID          RemoveDeferredLocked(const ChiTBMHolder* pHolder);
+    VOID          ClearSlotOfLocked(const ChiTBMHolder* pHolder);
 };

@@ -76,9 +76,9 @@ VOID TimestampSearch::WaitForTarget()
     for (;;)
     {
         FetchLists();
-        bool allOlder  = true;
-        bool matched   = ExamineNewConsumerFrames(allOlder);
-        m_matched = matched;
+        bool allOlder = true;
+        bool matched  = ExamineNewConsumerFrames(allOlder);
+        m_matched     = matched;
         // Decided on every pass, also when newer frames end the wait: a window must not slide towards
         // an anchor that no frame carries.
         m_noExactMatch = !matched;
@@ -106,6 +106,11 @@ VOID TimestampSearch::FetchLists()
     KeepOldest(m_producer, MaxListEntries);
     m_consumerCount = static_cast<UINT8>(m_consumer.size());
     m_producerCount = static_cast<UINT8>(m_producer.size());
+    // One test of the statements' group bit instead of one per entry of two lists of up to 255 entries.
+    if ((g_enableChxLogs[ChxLogLevelCoreCfg] & (1u << ChxLogGroupTBM)) == 0)
+    {
+        return;
+    }
     for (UINT32 sequenceId : m_consumer)
     {
         CHX_LOG_CONFIG("Current Consumer list %d", sequenceId);
@@ -116,13 +121,26 @@ VOID TimestampSearch::FetchLists()
     }
 }
 
+bool TimestampSearch::MarkExamined(UINT32 sequenceId)
+{
+    // A flat sorted list: one block for the whole search instead of one tree node per frame read.
+    auto place = std::lower_bound(m_examined.begin(), m_examined.end(), sequenceId);
+    if (place != m_examined.end() && *place == sequenceId)
+    {
+        return false;
+    }
+    m_examined.insert(place, sequenceId);
+    return true;
+}
+
 bool TimestampSearch::ExamineNewConsumerFrames(bool& allOlder)
 {
     bool matched = false;
+    m_examined.reserve(m_examined.size() + m_consumerCount);
     for (INT32 offset = -1; offset >= -static_cast<INT32>(m_consumerCount); offset--)
     {
         UINT32 sequenceId = ConsumerAt(offset);
-        if (!m_examined.insert(sequenceId).second)
+        if (!MarkExamined(sequenceId))
         {
             break;
         }
@@ -162,6 +180,7 @@ bool TimestampSearch::SlideConsumerWindow()
     // slides back until its oldest frame is the anchor; without an exact match the first full window wins.
     m_free = m_numBuffers;
     m_window.clear();
+    m_window.reserve(std::min<size_t>(m_numBuffers, m_consumerCount) + 1);
     for (INT32 offset = -1; offset >= -static_cast<INT32>(m_consumerCount); offset--)
     {
         UINT32 sequenceId = ConsumerAt(offset);
@@ -204,6 +223,7 @@ VOID TimestampSearch::FillForward()
 {
     // Every slot reopens with the window: the fill starts again from the oldest complete frame.
     m_window.clear();
+    m_window.reserve(std::min<size_t>(m_numBuffers, static_cast<size_t>(m_consumerCount) + m_producerCount));
     m_free           = m_numBuffers;
     INT32 offset     = -static_cast<INT32>(m_consumerCount);
     INT32 stepsCount = static_cast<INT32>(m_consumerCount) + static_cast<INT32>(m_producerCount);
@@ -239,6 +259,7 @@ std::vector<UINT32> TimestampSearch::WindowSequenceIds()
 {
     std::sort(m_window.begin(), m_window.end());
     std::vector<UINT32> sequenceIds;
+    sequenceIds.reserve(m_window.size());
     for (INT32 offset : m_window)
     {
         CHX_LOG_CONFIG("offset %d, consumer %d, producer %d", offset, m_consumerCount, m_producerCount);

@@ -1,7 +1,6 @@
 // The frame choice of a lookup by sensor timestamp: the wait for the target, the consumer window, the fill.
 #pragma once
 
-#include <set>
 #include <vector>
 
 #include "chitbmholder.h"
@@ -38,6 +37,7 @@ private:
     VOID                WaitForTarget();
     VOID                FetchLists();
     bool                ExamineNewConsumerFrames(bool& allOlder);
+    bool                MarkExamined(UINT32 sequenceId);
     bool                WaitForOldestProducer();
     bool                SlideConsumerWindow();
     VOID                FillForward();
@@ -53,7 +53,7 @@ private:
     const UINT32                  m_numBuffers;
     const UINT32                  m_timeout;
 
-    std::set<UINT32>    m_examined; ///< sequence ids whose metadata the wait has read
+    std::vector<UINT32> m_examined; ///< sequence ids whose metadata the wait has read, ascending
     std::vector<UINT32> m_consumer; ///< complete frames, oldest first, of the last fetch
     std::vector<UINT32> m_producer; ///< frames being produced, oldest first, of the last fetch
     UINT8               m_consumerCount = 0;

@@ -7,6 +7,9 @@ namespace host
 {
 VOID ResetPlatform()
 {
+    // First: what the other resets do is not a call of the road being recorded.
+    detail::ResetCallRecording();
+    detail::ResetScoringInterposition();
     detail::ResetTbms();
     detail::ResetBuffers();
     detail::ResetMetadata();

@@ -1,9 +1,12 @@
 // The CHI log statements. A statement tests its group bit in the level's mask first and formats
-// nothing when the bit is off. Each source file defines CHX_LOG_FILE (its subsystem's base name)
-// before including this header.
+// nothing when the bit is off; when it is on, the message is formatted once and the text goes to both
+// sinks. Each source file defines CHX_LOG_FILE (its subsystem's base name) before including this header.
 #pragma once
 
 #include <android/log.h>
+
+#include <cstdarg>
+#include <cstddef>
 
 #include "chi/chilog.h"
 
@@ -17,22 +20,51 @@
 #define CHX_GROUP_TAG_UTILS "[UTILS  ]"
 #define CHX_GROUP_TAG_F2REQ "[F2Req  ]"
 
-// Sends one line to the system log (when enabled) and to the CHI log sink.
+/// One statement's message text, formatted once. Texts that fit the inline buffer never touch the heap;
+/// a longer text is formatted whole into a heap block, so that a sink that keeps long lines gets all of
+/// it. Only when that block cannot be had does the text stay cut at the inline buffer's end.
+class ChxLogText
+{
+public:
+    /// Holds every message liblog's own line buffer (1024 bytes) could carry whole.
+    static constexpr size_t InlineSize = 1024;
+
+    ChxLogText(const CHAR* pFormat, va_list args) __attribute__((format(printf, 2, 0)));
+    ~ChxLogText();
+    ChxLogText(const ChxLogText&)            = delete;
+    ChxLogText& operator=(const ChxLogText&) = delete;
+
+    /// The formatted text, NUL-terminated; lives as long as this object.
+    const CHAR* Get() const { return (m_pWhole != nullptr) ? m_pWhole : m_inline; }
+
+private:
+    CHAR  m_inline[InlineSize];
+    CHAR* m_pWhole; ///< owned heap copy of a text longer than m_inline, else null
+};
+
+/// Formats an enabled statement's message once, then sends the line to the system log (when
+/// g_enableSystemLog is 1) and to ChiLog::LogSystem, each with exactly the text the statement makes.
+/// Any thread; takes no lock of its own. Cold: the compiler moves each call's set-up out of the path
+/// where the statement is off, so that path stays the load, the test and the branch.
+void ChxLogEmitLine(INT32 priority, const CHAR* pLevelTag, const CHAR* pLetter, const CHAR* pGroupTag,
+                    const CHAR* pFileName, const CHAR* pFunction, INT32 line, const CHAR* pFormat, ...)
+    __attribute__((format(printf, 8, 9), cold));
+
+// Sends one line to the system log (when enabled) and to the CHI log sink. The call keeps the
+// format checked against the statement's arguments.
 #define CHX_LOG_EMIT(priority, levelTag, letter, groupTag, fmt, ...)                                                   \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (g_enableSystemLog == 1)                                                                                    \
-        {                                                                                                              \
-            __android_log_print(priority, CHX_LOG_TAG, levelTag " %s %s:%d %s() " fmt "\n", groupTag, CHX_LOG_FILE,    \
-                                __LINE__, __func__, ##__VA_ARGS__);                                                    \
-        }                                                                                                              \
-        ChiLog::LogSystem(levelTag, letter, groupTag, CHX_LOG_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__);           \
-    } while (0)
+    ChxLogEmitLine(priority, levelTag, letter, groupTag, CHX_LOG_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+
+// The group bit's test: one load of the level's mask and one bit test. The load is a relaxed atomic one
+// because another thread may change a mask at any time; it also keeps the mask in a register, where
+// the test and the branch make one operation.
+#define CHX_LOG_GROUP_ON(level, groupBit)                                                                              \
+    ((__atomic_load_n(&g_enableChxLogs[level], __ATOMIC_RELAXED) & (1u << (groupBit))) != 0)
 
 #define CHX_LOG_MASKED(level, groupBit, priority, levelTag, letter, groupTag, fmt, ...)                                \
     do                                                                                                                 \
     {                                                                                                                  \
-        if (__builtin_expect((g_enableChxLogs[level] & (1u << (groupBit))) != 0, 0))                                   \
+        if (__builtin_expect(CHX_LOG_GROUP_ON(level, groupBit), 0))                                                    \
         {                                                                                                              \
             CHX_LOG_EMIT(priority, levelTag, letter, groupTag, fmt, ##__VA_ARGS__);                                    \
         }                                                                                                              \

@@ -16,6 +16,12 @@ const size_t OisKeptBodyOffset = 16;
 const size_t OisKeptBodyBytes  = 16;
 } // namespace
 
+FrameOisRecord* FrameImpl::OisRecords()
+{
+    std::call_once(m_oisRecordsZeroed, [this]() { std::memset(m_oisRecords, 0, sizeof(m_oisRecords)); });
+    return m_oisRecords;
+}
+
 VOID FrameImpl::SetOISData(VOID* pData, INT count)
 {
     if (pData == nullptr || count <= 0)
@@ -23,16 +29,17 @@ VOID FrameImpl::SetOISData(VOID* pData, INT count)
         VEV_FRAME_LOGI("%s<%d>: %s : no input ois data", __func__);
         return;
     }
-    m_oisRecordCount = std::min(count, static_cast<INT>(FrameMaxOisRecords));
-    if (memset_s(m_oisRecords, sizeof(m_oisRecords), 0, sizeof(m_oisRecords)) != 0)
+    m_oisRecordCount         = std::min(count, static_cast<INT>(FrameMaxOisRecords));
+    FrameOisRecord* pRecords = OisRecords();
+    if (memset_s(pRecords, sizeof(m_oisRecords), 0, sizeof(m_oisRecords)) != 0)
     {
         VEV_FRAME_LOGE("%s<%d>: %s : memset failed", __func__);
     }
     const FrameOisRecord* pInput = static_cast<const FrameOisRecord*>(pData);
     for (INT index = 0; index < m_oisRecordCount; index++)
     {
-        std::memcpy(m_oisRecords[index].bytes, pInput[index].bytes, OisKeptHeadBytes);
-        std::memcpy(m_oisRecords[index].bytes + OisKeptBodyOffset, pInput[index].bytes + OisKeptBodyOffset,
+        std::memcpy(pRecords[index].bytes, pInput[index].bytes, OisKeptHeadBytes);
+        std::memcpy(pRecords[index].bytes + OisKeptBodyOffset, pInput[index].bytes + OisKeptBodyOffset,
                     OisKeptBodyBytes);
     }
 }
@@ -44,7 +51,7 @@ VOID FrameImpl::GetOISData(VOID** ppData, INT& rCount)
         rCount = 0;
         return;
     }
-    *ppData = m_oisRecords;
+    *ppData = OisRecords();
     rCount  = m_oisRecordCount;
 }
 
@@ -67,7 +74,7 @@ VOID FrameImpl::attachBuffers(vx::VxaIppFrame* pOther, bool copyOis)
     CopyCapturePropertiesFromLocked(*pSource);
     if (copyOis)
     {
-        if (memcpy_s(m_oisRecords, sizeof(m_oisRecords), pSource->m_oisRecords, sizeof(pSource->m_oisRecords)) != 0)
+        if (memcpy_s(OisRecords(), sizeof(m_oisRecords), pSource->OisRecords(), sizeof(pSource->m_oisRecords)) != 0)
         {
             VEV_FRAME_LOGE("%s<%d>: %s : memcpy_s failed", __func__);
         }

@@ -13,6 +13,18 @@ FrameImpl::FrameImpl(const std::vector<CameraBufferPtr>& buffers, std::shared_pt
                      const std::vector<UINT32>& physicalCameraIds)
     : m_buffers(buffers), m_halMeta(std::move(halMeta)), m_physicalCameraIds(physicalCameraIds)
 {
+    FinishConstruction();
+}
+
+FrameImpl::FrameImpl(std::vector<CameraBufferPtr>&& buffers, std::shared_ptr<VevFrameMetadata> halMeta,
+                     std::vector<UINT32>&& physicalCameraIds)
+    : m_buffers(std::move(buffers)), m_halMeta(std::move(halMeta)), m_physicalCameraIds(std::move(physicalCameraIds))
+{
+    FinishConstruction();
+}
+
+VOID FrameImpl::FinishConstruction()
+{
     Vev::Adapter::Common::VEVProxy* pProxy = Vev::Adapter::Common::VEVProxy::GetInstance();
     if (pProxy != nullptr && pProxy->m_pInitMetadataOps != nullptr)
     {

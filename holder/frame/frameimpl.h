@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/vevframemetadata.h"
@@ -34,6 +35,9 @@ class CameraBufferList : public std::vector<CameraBufferPtr>
 public:
     CameraBufferList() = default;
     explicit CameraBufferList(const std::vector<CameraBufferPtr>& buffers) : std::vector<CameraBufferPtr>(buffers) {}
+    explicit CameraBufferList(std::vector<CameraBufferPtr>&& buffers) : std::vector<CameraBufferPtr>(std::move(buffers))
+    {
+    }
     CameraBufferList(const CameraBufferList&)            = default;
     CameraBufferList& operator=(const CameraBufferList&) = default;
     ~CameraBufferList()
@@ -62,6 +66,10 @@ public:
     /// metadata operations from the VEV proxy.
     FrameImpl(const std::vector<CameraBufferPtr>& buffers, std::shared_ptr<VevFrameMetadata> halMeta,
               const std::vector<UINT32>& physicalCameraIds);
+
+    /// As above, taking over the two lists instead of copying them.
+    FrameImpl(std::vector<CameraBufferPtr>&& buffers, std::shared_ptr<VevFrameMetadata> halMeta,
+              std::vector<UINT32>&& physicalCameraIds);
 
     /// Runs the delete callback while buffers and metadata are still in place, then lets them go.
     ~FrameImpl() override;
@@ -329,6 +337,9 @@ public:
     bool                     GetRemosaicFlag() override { return m_remosaicFlag; }
 
 private:
+    /// What every constructor does once the fields hold their first values: the metadata operations
+    /// from the proxy, then the TNR matrix zeroed.
+    VOID FinishConstruction();
     /// Buffer `index`, or null: `*pValid` tells an invalid index from an empty entry.
     CameraBufferPtr BufferAt(INT index, bool* pValid) const;
     /// A new buffer from the camera-buffer library holding a copy of `size` bytes at `pData`, or
@@ -342,6 +353,9 @@ private:
     VOID CopyIdentityFrom(FrameImpl& rOther);
     VOID CopyCapturePropertiesFromLocked(FrameImpl& rOther);
     VOID CopyResultPropertiesFromLocked(FrameImpl& rOther);
+    /// The OIS record array, all zero until written. Its 24 KiB are cleared when first reached rather
+    /// than with every frame built, since most frames never carry OIS records. Any thread.
+    FrameOisRecord* OisRecords();
 
     CameraBufferList                  m_buffers; ///< index 0 is the main buffer
     std::shared_ptr<vdh_warp_info>    m_warpInfo;
@@ -393,15 +407,16 @@ private:
     UINT32                            m_satChangeCameraId  = 0;
     UINT32                            m_satOutputBufferNum = 0;
     std::string                       m_snapshotType;
-    INT64                             m_magicMomentDeleteTime            = -1;
-    INT64                             m_magicCaptureTime                 = -1;
-    INT64                             m_magicMomentTime                  = -1;
-    UINT32                            m_picSize                          = 0;
-    INT32                             m_precaptureFlag                   = 0;
-    INT32*                            m_preCaptureCropRegion             = nullptr; ///< not owned
-    INT32                             m_aeFrameType                      = 0;
-    bool                              m_captureTimerMode                 = false;
-    FrameOisRecord                    m_oisRecords[FrameMaxOisRecords]   = {};
+    INT64                             m_magicMomentDeleteTime = -1;
+    INT64                             m_magicCaptureTime      = -1;
+    INT64                             m_magicMomentTime       = -1;
+    UINT32                            m_picSize               = 0;
+    INT32                             m_precaptureFlag        = 0;
+    INT32*                            m_preCaptureCropRegion  = nullptr; ///< not owned
+    INT32                             m_aeFrameType           = 0;
+    bool                              m_captureTimerMode      = false;
+    FrameOisRecord                    m_oisRecords[FrameMaxOisRecords]; ///< through OisRecords() only
+    std::once_flag                    m_oisRecordsZeroed;               ///< m_oisRecords cleared on first use
     INT32                             m_oisRecordCount                   = 0;
     UINT8                             m_jitterData[FrameJitterDataBytes] = {};
     INT64                             m_livePhotoTimeStamp               = 0;

@@ -4,6 +4,7 @@
 #include "frame/tbmholderframeintf.h"
 
 #include <array>
+#include <utility>
 
 #include "chi/extensionmodule.h"
 #include "common/chxlog.h"
@@ -101,11 +102,12 @@ VOID MarkHdrFeatureMode(UINT32 cameraId, const VxCamera::VevFrameMetadata& rMeta
     }
 }
 
-std::shared_ptr<VxCamera::FrameImpl> NewFrame(const std::vector<VxCamera::CameraBufferPtr>&      buffers,
+/// The lists are taken by value so that a caller's temporaries move into the frame instead of being copied.
+std::shared_ptr<VxCamera::FrameImpl> NewFrame(std::vector<VxCamera::CameraBufferPtr>             buffers,
                                               const std::shared_ptr<VxCamera::VevFrameMetadata>& pMetadata,
-                                              const std::vector<UINT32>&                         physicalIds)
+                                              std::vector<UINT32>                                physicalIds)
 {
-    return std::make_shared<VxCamera::FrameImpl>(buffers, pMetadata, physicalIds);
+    return std::make_shared<VxCamera::FrameImpl>(std::move(buffers), pMetadata, std::move(physicalIds));
 }
 
 /// What a dual frame is assembled from, one entry per holder.

@@ -155,6 +155,7 @@ std::vector<INT32> ScorableCandidates(const std::vector<INT32>& candidates, UINT
                                       const FrameSelectFrameParameter& parameter, const std::vector<UINT64>& wallClock)
 {
     std::vector<INT32> scorable;
+    scorable.reserve(candidates.size());
     for (INT32 offset : candidates)
     {
         INT32 slot = FrameSlot(consumerCount, offset);

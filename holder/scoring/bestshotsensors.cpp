@@ -73,6 +73,7 @@ std::vector<UINT64> CopyTimestamps(const ZeroedSlots<UINT64>& sensorTimestamps)
 VOID MoveToWallClock(std::vector<UINT64>& timestamps, const std::vector<INT32>& offsets, UINT8 consumerCount)
 {
     std::vector<size_t> slots;
+    slots.reserve(offsets.size());
     for (INT32 offset : offsets)
     {
         INT32 slot = FrameSlot(consumerCount, offset);

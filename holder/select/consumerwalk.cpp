@@ -19,6 +19,13 @@ enum class WalkStep
     End,          ///< stop the walk
 };
 
+/// The slot's focus value for the log, 0 for a slot the lists do not have. Evaluated only when the
+/// statement prints.
+FLOAT FocusValueOf(const FrameSelectFrameParameter& parameter, INT32 slot)
+{
+    return HasSlot(parameter, slot) ? parameter.focusValue[static_cast<size_t>(slot)] : 0.0f;
+}
+
 /// One consumer walk. References the caller's records; lives for one SelectFromConsumer call.
 class ConsumerWalk
 {
@@ -132,10 +139,9 @@ private:
         {
             CHX_LOG_CONFIG("AEState pAeData: %u, offset: %d", static_cast<UINT32>(aeState), offset);
         }
-        FLOAT focusValue = HasSlot(m_parameter, slot) ? m_parameter.focusValue[static_cast<size_t>(slot)] : 0.0f;
         CHX_LOG_CONFIG("Matching offset found %d lastZSLFrame %d, focusValue %f, frameNumber %d", offset,
-                       static_cast<INT32>(m_holder.m_lastZSLFrameNumber), static_cast<DOUBLE>(focusValue),
-                       static_cast<INT32>(sequenceId));
+                       static_cast<INT32>(m_holder.m_lastZSLFrameNumber),
+                       static_cast<DOUBLE>(FocusValueOf(m_parameter, slot)), static_cast<INT32>(sequenceId));
 
         if (m_aeCheckArmed && hasAeState && !IsSettledAeState(aeState))
         {

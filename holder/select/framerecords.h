@@ -35,6 +35,43 @@ struct oisdata_s
     INT32  count; ///< valid samples, 0 ... MaxFrameSamples
 };
 
+/// Zeroes a written gyro record. The sample fetch writes samples only below the count it sets, so the
+/// samples from the count on are zero already; a count outside 0 ... MaxFrameSamples clears the whole
+/// record.
+inline void ClearSlotRecord(gyrodata_s& record)
+{
+    INT32 count = record.count;
+    if (count < 0 || count > MaxFrameSamples)
+    {
+        std::memset(static_cast<void*>(&record), 0, sizeof(record));
+        return;
+    }
+    size_t samples = static_cast<size_t>(count);
+    std::memset(record.x, 0, samples * sizeof(record.x[0]));
+    std::memset(record.y, 0, samples * sizeof(record.y[0]));
+    std::memset(record.z, 0, samples * sizeof(record.z[0]));
+    std::memset(record.timestamp, 0, samples * sizeof(record.timestamp[0]));
+    record.count = 0;
+}
+
+/// Zeroes a written OIS record, as for the gyro record.
+inline void ClearSlotRecord(oisdata_s& record)
+{
+    INT32 count = record.count;
+    if (count < 0 || count > MaxFrameSamples)
+    {
+        std::memset(static_cast<void*>(&record), 0, sizeof(record));
+        return;
+    }
+    size_t samples = static_cast<size_t>(count);
+    std::memset(record.x, 0, samples * sizeof(record.x[0]));
+    std::memset(record.y, 0, samples * sizeof(record.y[0]));
+    std::memset(record.z, 0, samples * sizeof(record.z[0]));
+    std::memset(record.w, 0, samples * sizeof(record.w[0]));
+    std::memset(record.timestamp, 0, samples * sizeof(record.timestamp[0]));
+    record.count = 0;
+}
+
 struct FaceRectInfo
 {
     INT32 left;

@@ -62,11 +62,16 @@ VOID ReportSelection(ChiTBMHolder& holder, const FrameSelectFrameParameter& para
                      INT32 firstSlot, ZSLSelectRequest& request)
 {
     DUV::DUVService* pDuv = DUV::GetDUVInstance();
-    std::string      text;
+    // The id text is built only for a statement that prints it.
+    bool        listed = (g_enableChxLogs[ChxLogLevelCoreCfg] & (1u << ChxLogGroupTBM)) != 0;
+    std::string text;
     for (const UINT32& sequenceId : holder.m_zslFinalList)
     {
         Publish(pDuv, DUV::PublishKeySelectedFrame, sizeof(UINT32), &sequenceId);
-        text += std::to_string(sequenceId) + ",";
+        if (listed)
+        {
+            text += std::to_string(sequenceId) + ",";
+        }
     }
     INT32  firstId                  = static_cast<INT32>(holder.m_zslFinalList.front());
     UINT64 timestamp                = SelectedSensorTimestamp(holder, parameter, firstOffset, firstSlot);
@@ -74,8 +79,11 @@ VOID ReportSelection(ChiTBMHolder& holder, const FrameSelectFrameParameter& para
     request.selectedSensorTimestamp = timestamp;
     CHX_LOG_INFO("m_zslFinalList frame %d ( offset[0] = %d, sensorTimestamp %lu), m_lastZSLFrameNumber %d", firstId,
                  firstOffset, timestamp, static_cast<INT32>(holder.m_lastZSLFrameNumber));
-    text += std::to_string(firstId);
-    CHX_LOG_CONFIG("selectZSLFrameList : %s", text.c_str());
+    if (listed)
+    {
+        text += std::to_string(firstId);
+        CHX_LOG_CONFIG("selectZSLFrameList : %s", text.c_str());
+    }
 
     Publish(pDuv, DUV::PublishKeyGyroData, sizeof(DUV::FrameGyroData), holder.m_pFrameGyroData.get());
     Publish(pDuv, DUV::PublishKeyOisData, sizeof(DUV::FrameOisData), holder.m_pFrameOisData.get());

@@ -60,8 +60,11 @@ std::vector<UINT32> ReadSequenceIds(ChiTBMHolder& holder, SearchOption option)
 {
     bool                consumer = option == SearchOptionConsumer;
     std::vector<UINT32> list     = holder.GetAllSequenceId(option);
-    for (UINT32 sequenceId : list)
+    // One test of the statement's group bit instead of one per entry of a list of up to 255 entries.
+    bool listed = (g_enableChxLogs[ChxLogLevelInfo] & (1u << ChxLogGroupTBM)) != 0;
+    for (size_t index = 0; listed && index < list.size(); index++)
     {
+        UINT32 sequenceId = list[index];
         if (consumer)
         {
             CHX_LOG_INFO("Current Consumer list %d", static_cast<INT32>(sequenceId));
@@ -170,12 +173,43 @@ bool HoldSelection(ChiTBMHolder& holder, UINT8 captureExposureType)
     ReleaseFrom(holder, holder.m_zslFinaLlistBufferHandle, firstImage, false);
     return false;
 }
+
+/// A fresh, zeroed publication record in `pRecord`. A record nobody else refers to is cleared in place: to
+/// every reader that is the same as a new one, without the heap.
+template <typename Record> VOID RenewRecord(std::shared_ptr<Record>& pRecord)
+{
+    if (pRecord != nullptr && pRecord.use_count() == 1)
+    {
+        *pRecord = Record{};
+        return;
+    }
+    pRecord = std::make_shared<Record>();
+}
+
+/// Lends the holder's kept offset list to one selection and takes it back on every way out, so that the
+/// list's memory serves every selection of the holder.
+class LentOffsets
+{
+public:
+    LentOffsets(std::vector<INT32>& kept, std::vector<INT32>& offsets) : m_kept(kept), m_offsets(offsets)
+    {
+        m_offsets.swap(m_kept);
+        m_offsets.clear();
+    }
+    ~LentOffsets() { m_offsets.swap(m_kept); }
+    LentOffsets(const LentOffsets&)            = delete;
+    LentOffsets& operator=(const LentOffsets&) = delete;
+
+private:
+    std::vector<INT32>& m_kept;
+    std::vector<INT32>& m_offsets;
+};
 } // namespace
 
 INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
 {
-    m_pFrameGyroData = std::make_shared<DUV::FrameGyroData>();
-    m_pFrameOisData  = std::make_shared<DUV::FrameOisData>();
+    RenewRecord(m_pFrameGyroData);
+    RenewRecord(m_pFrameOisData);
     CHX_LOG_INFO("SelectZSLFrames enter");
     if (pRequest == nullptr)
     {
@@ -184,6 +218,7 @@ INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
     }
     ZSLSelectRequest&      request = *static_cast<ZSLSelectRequest*>(pRequest);
     FrameSelectRequestInfo info;
+    LentOffsets            lent(m_selectOffsets, info.offsets);
     ParseSnapshotInfo(request.vevCaptureInfo, info.numZSLRequests, info.numNonZSLRequests);
     if (request.vevCaptureInfo == nullptr)
     {
@@ -229,8 +264,9 @@ INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
                        static_cast<INT32>(consumerCount), static_cast<INT32>(producerCount),
                        static_cast<INT64>(request.apkcaptime), static_cast<INT64>(lastShutter));
 
-    size_t                    slotCount = static_cast<size_t>(consumerCount) + producerCount;
-    FrameSelectFrameParameter parameter(slotCount);
+    size_t                     slotCount = static_cast<size_t>(consumerCount) + producerCount;
+    FrameSelectFrameParameter& parameter = m_selectParameter;
+    parameter.Reset(slotCount);
     if (parameter.SlotCount() != slotCount)
     {
         CHX_LOG_ERROR("no memory for %zu frame slots, nothing selected", slotCount);

@@ -36,8 +36,9 @@ inline INT32 FrameSlot(UINT8 consumerCount, INT32 offset)
 }
 
 /// Per-frame data gathered during the walks: every list has consumer count + producer count slots,
-/// zero until a walk fills them. Making one costs the same whatever the slot count. Move-only; used
-/// by the selection thread only.
+/// zero until a walk fills them. Making one costs the same whatever the slot count, and so does
+/// reusing one (Reset) beyond the slots the last user wrote. Move-only; used by the selection thread
+/// only.
 struct FrameSelectFrameParameter
 {
     FrameSelectFrameParameter() = default;
@@ -62,9 +63,29 @@ struct FrameSelectFrameParameter
     ZeroedSlots<INT32>                    orientation;
     ZeroedSlots<INT32>                    bayerPattern;
 
+    /// Every list `slotCount` zero slots again, as a new parameter of that many slots would be; keeps
+    /// the memory where it can. Check SlotCount afterwards.
+    VOID Reset(size_t slotCount);
+
     /// Slots of every list; 0 also when the memory could not be had for one of them.
     size_t SlotCount() const;
 };
+
+inline VOID FrameSelectFrameParameter::Reset(size_t slotCount)
+{
+    focusValue.Reset(slotCount);
+    sensorTimestamp.Reset(slotCount);
+    exposureTime.Reset(slotCount);
+    rollingShutterSkew.Reset(slotCount);
+    frameTimeStamp.Reset(slotCount);
+    gyroData.Reset(slotCount);
+    oisData.Reset(slotCount);
+    faceInfo.Reset(slotCount);
+    faceRolls.Reset(slotCount);
+    eulerAngles.Reset(slotCount);
+    orientation.Reset(slotCount);
+    bayerPattern.Reset(slotCount);
+}
 
 inline size_t FrameSelectFrameParameter::SlotCount() const
 {

@@ -5,6 +5,7 @@
 
 #include "algo/zslframeselect.h"
 #include "control/hostselectsupport.h"
+#include "replay/recordhooks.h"
 #include "vx/libwrapper.h"
 
 namespace
@@ -27,12 +28,30 @@ __attribute__((no_sanitize("vptr"))) FindsharpframeInitFunc ResolveInit(vx::LibW
 
 int InitSelectAllocator()
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return InitSelectAllocator(); },
+                           [=](int result) { RecordCall(CallKind::SelectAllocatorInit, {}, Code(result)); });
+    }
     g_allocatorCalls.fetch_add(1);
     return 1;
 }
 
 int InitFindSharpFrameInit(vx::LibWrapper* pLib, void** ppHandle)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded(
+            [=] { return InitFindSharpFrameInit(pLib, ppHandle); },
+            [=](int result)
+            {
+                AnswerIn answer = Code(result);
+                answer.out.push_back(HandedOut{ppHandle != nullptr ? *ppHandle : nullptr, 0});
+                RecordCall(CallKind::SelectInstanceInit, {Obj(pLib), Val(ppHandle != nullptr ? 1 : 0)}, answer);
+            });
+    }
     g_initCalls.fetch_add(1);
     if (ppHandle == nullptr)
     {

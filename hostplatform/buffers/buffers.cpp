@@ -11,6 +11,7 @@
 #include "control/hostinjection.h"
 #include "internal/ledgerrecord.h"
 #include "internal/resethooks.h"
+#include "replay/recordhooks.h"
 
 namespace host
 {
@@ -204,6 +205,17 @@ using host::detail::LedgerViolation;
 
 VOID* CHIBufferManager::GetCPUAddress(const ChiBufferInfo* pBufferInfo, SIZE_T size)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return CHIBufferManager::GetCPUAddress(pBufferInfo, size); },
+                           [=](VOID* pAddress)
+                           {
+                               // The buffer info by value: the library may pass a copy on its stack.
+                               RecordCall(CallKind::CpuMap, {Bytes(pBufferInfo, sizeof(ChiBufferInfo)), Val(size)},
+                                          Out(pAddress, size));
+                           });
+    }
     bool                        injected = host::detail::InjectFault(host::CallSite::CpuMap);
     host::BufferRegistry&       registry = host::Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
@@ -245,6 +257,16 @@ VOID* CHIBufferManager::GetCPUAddress(const ChiBufferInfo* pBufferInfo, SIZE_T s
 
 VOID CHIBufferManager::PutCPUAddress(const ChiBufferInfo* pBufferInfo, SIZE_T size, VOID* pAddress)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        RunRecorded([=] { CHIBufferManager::PutCPUAddress(pBufferInfo, size, pAddress); },
+                    [=]() {
+                        RecordCall(CallKind::CpuUnmap,
+                                   {Bytes(pBufferInfo, sizeof(ChiBufferInfo)), Val(size), Rel(pAddress)}, AnswerIn());
+                    });
+        return;
+    }
     host::BufferRegistry&       registry = host::Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     const VOID*                 handle = host::HandleOf(pBufferInfo);
@@ -291,6 +313,13 @@ VOID CHIBufferManager::PutCPUAddress(const ChiBufferInfo* pBufferInfo, SIZE_T si
 
 buffer_handle_t* CHIBufferManager::GetGrallocHandle(const ChiBufferInfo* pBufferInfo)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded(
+            [=] { return CHIBufferManager::GetGrallocHandle(pBufferInfo); }, [=](buffer_handle_t* pHandle)
+            { RecordCall(CallKind::GrallocHandle, {Bytes(pBufferInfo, sizeof(ChiBufferInfo))}, Out(pHandle)); });
+    }
     host::BufferRegistry&       registry = host::Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     host::HostBuffer*           pBuffer = host::LiveBufferLocked(registry, host::HandleOf(pBufferInfo));
@@ -299,6 +328,12 @@ buffer_handle_t* CHIBufferManager::GetGrallocHandle(const ChiBufferInfo* pBuffer
 
 INT CHIBufferManager::GetFileDescriptor(const ChiBufferInfo* pBufferInfo)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return CHIBufferManager::GetFileDescriptor(pBufferInfo); }, [=](INT fd)
+                           { RecordCall(CallKind::BufferFd, {Bytes(pBufferInfo, sizeof(ChiBufferInfo))}, Code(fd)); });
+    }
     host::BufferRegistry&       registry = host::Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     host::HostBuffer*           pBuffer = host::LiveBufferLocked(registry, host::HandleOf(pBufferInfo));

@@ -6,8 +6,9 @@
 
 #include "control/hostframework.h"
 #include "control/hostinjection.h"
-#include "framework/frameworkreset.h"
 #include "framework/camerabufferlibrary.h"
+#include "framework/frameworkreset.h"
+#include "replay/recordhooks.h"
 
 namespace host
 {
@@ -48,7 +49,14 @@ public:
         g_liveBuffers.fetch_add(1);
     }
 
-    ~HostCameraBuffer() override { g_liveBuffers.fetch_sub(1); }
+    ~HostCameraBuffer() override
+    {
+        if (detail::RecordingThisCall())
+        {
+            detail::RecordAlone(detail::CallKind::CamBufferRelease, {detail::Rel(this)}, {});
+        }
+        g_liveBuffers.fetch_sub(1);
+    }
 
     HostCameraBuffer(const HostCameraBuffer&)            = delete;
     HostCameraBuffer& operator=(const HostCameraBuffer&) = delete;
@@ -154,11 +162,31 @@ std::shared_ptr<ICameraBuffer> CameraBufferConvert::ConvertChiStreamBufferToCame
     const ChiStreamBuffer& rStreamBuffer, VOID* pCpuAddress, UINT64 length, INT fd, buffer_handle_t* phGralloc,
     CHIBUFFERHANDLE hBuffer, INT bufferType, const std::string& name)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded(
+            [&rStreamBuffer, pCpuAddress, length, fd, phGralloc, hBuffer, bufferType, &name]
+            {
+                return CameraBufferConvert::ConvertChiStreamBufferToCameraBuffer(rStreamBuffer, pCpuAddress, length, fd,
+                                                                                 phGralloc, hBuffer, bufferType, name);
+            },
+            [&rStreamBuffer, pCpuAddress, length, fd, phGralloc, hBuffer, bufferType,
+             &name](const std::shared_ptr<ICameraBuffer>& pBuffer)
+            {
+                // The stream buffer by value: the library may pass a copy on its stack.
+                RecordCall(CallKind::CamBufferConvert,
+                           {Bytes(&rStreamBuffer, sizeof(ChiStreamBuffer)), Obj(pCpuAddress), Val(length),
+                            Val(static_cast<uint64_t>(fd)), Obj(phGralloc), Obj(hBuffer),
+                            Val(static_cast<uint64_t>(bufferType)), Str(name.c_str())},
+                           Out(pBuffer.get()));
+            });
+    }
     if (host::detail::InjectFault(host::CallSite::CamBufferConvert))
     {
         return nullptr;
     }
-    const ChiStream*              pStream     = rStreamBuffer.pStream;
+    const ChiStream*              pStream = rStreamBuffer.pStream;
     host::CameraBufferDescription description;
     description.width       = pStream == nullptr ? 0 : pStream->width;
     description.height      = pStream == nullptr ? 0 : pStream->height;
@@ -170,14 +198,26 @@ std::shared_ptr<ICameraBuffer> CameraBufferConvert::ConvertChiStreamBufferToCame
     description.pAddress    = pCpuAddress;
 
     std::shared_ptr<host::HostCameraBuffer> pBuffer = host::NewBuffer(description);
-    pBuffer->m_converted = true;
-    pBuffer->m_origin    = host::ConvertedBufferOrigin{pStream, hBuffer, phGralloc, bufferType, fd, name};
+    pBuffer->m_converted                            = true;
+    pBuffer->m_origin = host::ConvertedBufferOrigin{pStream, hBuffer, phGralloc, bufferType, fd, name};
     return pBuffer;
 }
 
 std::shared_ptr<ICameraBuffer> CameraBufferInterface::AllocCamBuffer(UINT32 width, UINT32 height, INT32 format,
-                                                                     UINT64 usage, const CHAR* /*pName*/)
+                                                                     UINT64 usage, const CHAR* pName)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded(
+            [=] { return CameraBufferInterface::AllocCamBuffer(width, height, format, usage, pName); },
+            [=](const std::shared_ptr<ICameraBuffer>& pBuffer)
+            {
+                RecordCall(CallKind::CamBufferAlloc,
+                           {Val(width), Val(height), Val(static_cast<uint64_t>(format)), Val(usage), Str(pName)},
+                           Out(pBuffer.get()));
+            });
+    }
     host::g_allocations.fetch_add(1);
     if (host::detail::InjectFault(host::CallSite::CamBufferAlloc))
     {

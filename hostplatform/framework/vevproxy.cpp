@@ -8,6 +8,7 @@
 #include "control/hostmetadata.h"
 #include "framework/frameworkreset.h"
 #include "framework/vevproxy.h"
+#include "replay/recordhooks.h"
 
 namespace host
 {
@@ -39,6 +40,18 @@ VOID* TagOfHandle(UINT64 handle, UINT32 tagId)
 
 CDKResult GetVendorTagBase(const CHAR* pSectionName, const CHAR* pTagName, UINT32* pBase)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded([=] { return GetVendorTagBase(pSectionName, pTagName, pBase); },
+                           [=](CDKResult result)
+                           {
+                               RecordCall(CallKind::VevVendorTagBase,
+                                          {Val(reinterpret_cast<uintptr_t>(&GetVendorTagBase)), Str(pSectionName),
+                                           Str(pTagName), Val(pBase != nullptr ? 1 : 0)},
+                                          Code(result));
+                           });
+    }
     MetadataOpsCall call;
     call.entry   = 4;
     call.section = pSectionName == nullptr ? "" : pSectionName;
@@ -54,6 +67,27 @@ CDKResult GetVendorTagBase(const CHAR* pSectionName, const CHAR* pTagName, UINT3
 
 CDKResult GetMetadataByHandle(UINT64 handle, ChiMetadataRequest* pRequest, UINT32 flags)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded(
+            [=] { return GetMetadataByHandle(handle, pRequest, flags); },
+            [=](CDKResult result)
+            {
+                bool          whole  = pRequest != nullptr;
+                const UINT32* pTag   = whole ? pRequest->pTagList : nullptr;
+                ChiTagData*   pData  = whole ? pRequest->pTagData : nullptr;
+                AnswerIn      answer = Code(result);
+                answer.out.push_back(HandedOut{(result == CDKResultSuccess) ? pData->pData : nullptr, 0});
+                // The handle word is a metadata object's storage pointer: a copy made in the road is followed.
+                RecordCall(CallKind::VevMetadataByHandle,
+                           {Val(reinterpret_cast<uintptr_t>(&GetMetadataByHandle)),
+                            Obj(reinterpret_cast<const VOID*>(static_cast<uintptr_t>(handle))), Val(whole ? 1 : 0),
+                            Val(pTag != nullptr ? 1 : 0), Val(pTag != nullptr ? *pTag : 0),
+                            Val(pData != nullptr ? 1 : 0), Val(pData != nullptr ? pData->requestId : 0), Val(flags)},
+                           answer);
+            });
+    }
     if (pRequest == nullptr || pRequest->pTagList == nullptr || pRequest->pTagData == nullptr)
     {
         return CDKResultEInvalidPointer;
@@ -71,6 +105,18 @@ CDKResult GetMetadataByHandle(UINT64 handle, ChiMetadataRequest* pRequest, UINT3
 
 VOID InitMetadataOps(VxCamera::VevMetadataOps* pOps)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        RunRecorded([=] { InitMetadataOps(pOps); },
+                    [=]()
+                    {
+                        RecordCall(CallKind::VevInitMetadataOps,
+                                   {Val(reinterpret_cast<uintptr_t>(&InitMetadataOps)), Val(pOps != nullptr ? 1 : 0)},
+                                   AnswerIn());
+                    });
+        return;
+    }
     if (pOps != nullptr)
     {
         pOps->pGetVendorTagBase    = GetVendorTagBase;
@@ -111,6 +157,12 @@ namespace Common
 {
 VEVProxy* VEVProxy::GetInstance()
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return VEVProxy::GetInstance(); },
+                           [=](VEVProxy* pProxy) { RecordCall(CallKind::VevProxyInstance, {}, Out(pProxy)); });
+    }
     static VEVProxy* s_pProxy = []()
     {
         VEVProxy* pProxy           = new VEVProxy();

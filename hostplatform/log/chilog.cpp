@@ -8,6 +8,7 @@
 #include "chi/chilog.h"
 #include "control/logcapture.h"
 #include "internal/resethooks.h"
+#include "replay/recordhooks.h"
 
 namespace
 {
@@ -48,6 +49,15 @@ VOID ChiLog::LogSystem(const CHAR* pLevelTag, const CHAR* pLetter, const CHAR* p
     vsnprintf(text, sizeof(text), pFormat, args);
     va_end(args);
 
+    if (host::detail::RecordingThisCall())
+    {
+        // The formatted text: the replay logs it with "%s".
+        using namespace host::detail;
+        RecordAlone(CallKind::LogSystem,
+                    {Str(pLevelTag), Str(pLetter), Str(pGroupTag), Str(pFileName), Str(pFunction),
+                     Val(static_cast<uint64_t>(static_cast<int64_t>(line))), Str(text)},
+                    AnswerIn());
+    }
     host::LogLine               entry{pLevelTag, pLetter, pGroupTag, pFileName, pFunction, line, text};
     std::lock_guard<std::mutex> lock(g_logMutex);
     if (g_lines.size() >= kMaxCapturedLines)

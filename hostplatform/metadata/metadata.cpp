@@ -8,6 +8,7 @@
 #include "control/hostinjection.h"
 #include "control/hostmetadata.h"
 #include "internal/resethooks.h"
+#include "replay/recordhooks.h"
 
 namespace
 {
@@ -197,6 +198,14 @@ CDKResult SetCounted(ChiMetadata::Storage& storage, UINT32 tagId, const VOID* pD
     return CDKResultSuccess;
 }
 
+/// Bytes a set of `count` elements of `tagId` reads from the caller; 0 for an unknown tag or a count
+/// that the container refuses anyway.
+UINT32 PayloadBytes(UINT32 tagId, UINT32 count)
+{
+    UINT64 bytes = static_cast<UINT64>(count) * Registry().ElementSize(tagId);
+    return bytes > MaxTagBytes ? 0 : static_cast<UINT32>(bytes);
+}
+
 } // namespace
 
 UINT32 RegisterVendorTag(const std::string& section, const std::string& name, UINT32 elementSize)
@@ -275,8 +284,18 @@ ChiMetadata::~ChiMetadata()
     delete m_pStorage;
 }
 
-VOID* ChiMetadata::GetTag(UINT32 tagId, UINT32 /*flags*/) const
+VOID* ChiMetadata::GetTag(UINT32 tagId, UINT32 flags) const
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return ChiMetadata::GetTag(tagId, flags); },
+                           [=](VOID* pValue)
+                           {
+                               RecordCall(CallKind::MetadataGetTagById, {Obj(this), Val(tagId), Val(flags)},
+                                          Out(pValue, host::TagByteSize(*this, tagId)));
+                           });
+    }
     if (host::detail::InjectFault(host::CallSite::MetadataGetTag))
     {
         return nullptr;
@@ -285,8 +304,22 @@ VOID* ChiMetadata::GetTag(UINT32 tagId, UINT32 /*flags*/) const
     return it == m_pStorage->values.end() ? nullptr : it->second.bytes.get();
 }
 
-VOID* ChiMetadata::GetTag(const CHAR* pSectionName, const CHAR* pTagName, UINT32 /*flags*/) const
+VOID* ChiMetadata::GetTag(const CHAR* pSectionName, const CHAR* pTagName, UINT32 flags) const
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return ChiMetadata::GetTag(pSectionName, pTagName, flags); },
+                           [=](VOID* pValue)
+                           {
+                               UINT32 tagId = (pSectionName == nullptr || pTagName == nullptr)
+                                                  ? 0
+                                                  : host::Registry().Find(pSectionName, pTagName);
+                               RecordCall(CallKind::MetadataGetTagByName,
+                                          {Obj(this), Str(pSectionName), Str(pTagName), Val(flags)},
+                                          Out(pValue, pValue == nullptr ? 0 : host::TagByteSize(*this, tagId)));
+                           });
+    }
     if (host::detail::InjectFault(host::CallSite::MetadataGetTag) || pSectionName == nullptr || pTagName == nullptr)
     {
         return nullptr;
@@ -297,8 +330,20 @@ VOID* ChiMetadata::GetTag(const CHAR* pSectionName, const CHAR* pTagName, UINT32
     return (tagId == 0 || it == m_pStorage->values.end()) ? nullptr : it->second.bytes.get();
 }
 
-CDKResult ChiMetadata::SetTag(UINT32 tagId, const VOID* pData, UINT32 count, UINT32 /*typeId*/)
+CDKResult ChiMetadata::SetTag(UINT32 tagId, const VOID* pData, UINT32 count, UINT32 typeId)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return ChiMetadata::SetTag(tagId, pData, count, typeId); },
+                           [=](CDKResult result)
+                           {
+                               RecordCall(CallKind::MetadataSetTagById,
+                                          {Obj(this), Val(tagId), Bytes(pData, host::PayloadBytes(tagId, count)),
+                                           Val(count), Val(typeId)},
+                                          Code(result));
+                           });
+    }
     if (host::detail::InjectFault(host::CallSite::MetadataSetTag))
     {
         return CDKResultEFailed;
@@ -307,8 +352,23 @@ CDKResult ChiMetadata::SetTag(UINT32 tagId, const VOID* pData, UINT32 count, UIN
 }
 
 CDKResult ChiMetadata::SetTag(const CHAR* pSectionName, const CHAR* pTagName, const VOID* pData, UINT32 count,
-                              UINT32 /*flags*/)
+                              UINT32 flags)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return ChiMetadata::SetTag(pSectionName, pTagName, pData, count, flags); },
+                           [=](CDKResult result)
+                           {
+                               UINT32 tagId = (pSectionName == nullptr || pTagName == nullptr)
+                                                  ? 0
+                                                  : host::Registry().Find(pSectionName, pTagName);
+                               RecordCall(CallKind::MetadataSetTagByName,
+                                          {Obj(this), Str(pSectionName), Str(pTagName),
+                                           Bytes(pData, host::PayloadBytes(tagId, count)), Val(count), Val(flags)},
+                                          Code(result));
+                           });
+    }
     if (host::detail::InjectFault(host::CallSite::MetadataSetTag))
     {
         return CDKResultEFailed;
@@ -325,9 +385,25 @@ CDKResult ChiMetadata::SetTag(const CHAR* pSectionName, const CHAR* pTagName, co
     return host::SetCounted(*m_pStorage, tagId, pData, count);
 }
 
-std::shared_ptr<ChiMetadata> ChiMetadata::Create(const ChiMetadata& source, bool /*isExternal*/, UINT32 /*clientId*/,
-                                                 bool /*isSparse*/, ChiMetadataReleaseFn releaseFn)
+std::shared_ptr<ChiMetadata> ChiMetadata::Create(const ChiMetadata& source, bool isExternal, UINT32 clientId,
+                                                 bool isSparse, ChiMetadataReleaseFn releaseFn)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([&source, isExternal, clientId, isSparse, &releaseFn]
+                           { return ChiMetadata::Create(source, isExternal, clientId, isSparse, releaseFn); },
+                           [&source, isExternal, clientId, isSparse](const std::shared_ptr<ChiMetadata>& pCopy)
+                           {
+                               // The copy and its handle word (the storage pointer a ChiMetaInfo carries) are both
+                               // followed.
+                               AnswerIn answer = Out(pCopy.get());
+                               answer.out.push_back(HandedOut{pCopy == nullptr ? nullptr : pCopy->GetStorage(), 0});
+                               RecordCall(CallKind::MetadataCreate,
+                                          {Obj(&source), Val(isExternal ? 1 : 0), Val(clientId), Val(isSparse ? 1 : 0)},
+                                          answer);
+                           });
+    }
     if (host::detail::InjectFault(host::CallSite::MetadataCreate))
     {
         return nullptr;
@@ -344,12 +420,28 @@ std::shared_ptr<ChiMetadata> ChiMetadata::Create(const ChiMetadata& source, bool
                                             {
                                                 releaseFn(pMetadata);
                                             }
+                                            // The release of the copy is the platform's call.
+                                            if (host::detail::RecordingThisCall())
+                                            {
+                                                host::detail::RecordAlone(host::detail::CallKind::MetadataRelease,
+                                                                          {host::detail::Rel(pMetadata)},
+                                                                          host::detail::AnswerIn());
+                                            }
                                             delete pMetadata;
                                         });
 }
 
 BOOL ChxUtils::IsVendorTagPresent(const ChiMetadata* pMetadata, UINT32 vendorTagIndex)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded(
+            [=] { return ChxUtils::IsVendorTagPresent(pMetadata, vendorTagIndex); },
+            [=](BOOL present) {
+                RecordCall(CallKind::VendorTagPresent, {Obj(pMetadata), Val(vendorTagIndex)}, Code(present));
+            });
+    }
     if (pMetadata == nullptr)
     {
         return 0;
@@ -360,6 +452,18 @@ BOOL ChxUtils::IsVendorTagPresent(const ChiMetadata* pMetadata, UINT32 vendorTag
 
 VOID ChxUtils::GetVendorTagValue(const ChiMetadata* pMetadata, UINT32 vendorTagIndex, VOID** ppValue)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        RunRecorded([=] { ChxUtils::GetVendorTagValue(pMetadata, vendorTagIndex, ppValue); },
+                    [=]()
+                    {
+                        RecordCall(CallKind::VendorTagValue,
+                                   {Obj(pMetadata), Val(vendorTagIndex), Val(ppValue != nullptr ? 1 : 0)},
+                                   Out(ppValue == nullptr ? nullptr : *ppValue));
+                    });
+        return;
+    }
     if (ppValue == nullptr)
     {
         return;
@@ -370,5 +474,11 @@ VOID ChxUtils::GetVendorTagValue(const ChiMetadata* pMetadata, UINT32 vendorTagI
 
 UINT32 CamX::VendorTagManager::GetVendorTag(UINT32 vendorTagIndex)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return CamX::VendorTagManager::GetVendorTag(vendorTagIndex); }, [=](UINT32 tagId)
+                           { RecordCall(CallKind::VendorTagId, {Val(vendorTagIndex)}, Code(tagId)); });
+    }
     return host::Registry().IdOfIndex(vendorTagIndex);
 }

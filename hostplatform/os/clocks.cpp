@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "control/hostclock.h"
+#include "replay/recordhooks.h"
 
 namespace
 {
@@ -27,6 +28,12 @@ namespace Clocks
 {
 int64_t BootTimeNs()
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return BootTimeNs(); },
+                           [=](int64_t now) { RecordCall(CallKind::ClockBootTime, {}, Code(now)); });
+    }
     {
         std::lock_guard<std::mutex> lock(g_clocksMutex);
         if (g_fixed)
@@ -39,6 +46,12 @@ int64_t BootTimeNs()
 
 int64_t RealTimeNs()
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return RealTimeNs(); },
+                           [=](int64_t now) { RecordCall(CallKind::ClockRealTime, {}, Code(now)); });
+    }
     {
         std::lock_guard<std::mutex> lock(g_clocksMutex);
         if (g_fixed)

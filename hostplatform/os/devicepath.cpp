@@ -13,6 +13,7 @@
 #include "control/hostservices.h"
 #include "device/devicepath.h"
 #include "internal/resethooks.h"
+#include "replay/recordhooks.h"
 
 namespace
 {
@@ -51,6 +52,17 @@ namespace DevicePath
 {
 bool Resolve(const char* pDevicePath, char* pOut, size_t outSize)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return Resolve(pDevicePath, pOut, outSize); },
+                           [=](bool resolved)
+                           {
+                               RecordCall(CallKind::PathResolve,
+                                          {Str(pDevicePath), Val(pOut != nullptr ? 1 : 0), Val(outSize)},
+                                          Code(resolved ? 1 : 0));
+                           });
+    }
     if (pDevicePath == nullptr || pOut == nullptr || outSize == 0 || ClimbsOut(pDevicePath))
     {
         return false;
@@ -71,6 +83,15 @@ bool Resolve(const char* pDevicePath, char* pOut, size_t outSize)
 
 void* OpenLibrary(const char* pDevicePath, int flags)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return OpenLibrary(pDevicePath, flags); },
+                           [=](void* pLibrary) {
+                               RecordCall(CallKind::PathOpenLibrary,
+                                          {Str(pDevicePath), Val(static_cast<uint64_t>(flags))}, Out(pLibrary));
+                           });
+    }
     char path[4096];
     if (host::detail::InjectFault(host::CallSite::LibraryOpen) || host::ConsumeFault(host::FaultSite::LibraryOpen) ||
         !Resolve(pDevicePath, path, sizeof(path)))
@@ -82,15 +103,32 @@ void* OpenLibrary(const char* pDevicePath, int flags)
 
 void* LookupSymbol(void* pLibrary, const char* pName)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return LookupSymbol(pLibrary, pName); },
+                           [=](void* pSymbol) {
+                               RecordCall(CallKind::PathLookupSymbol, {Obj(pLibrary), Str(pName)}, Out(pSymbol));
+                           });
+    }
     if (host::detail::InjectFault(host::CallSite::SymbolLookup) || pLibrary == nullptr || pName == nullptr)
     {
         return nullptr;
     }
-    return dlsym(pLibrary, pName);
+    // While the scoring library is interposed, its entry points are answered by forwarders.
+    return host::detail::InterposedSymbol(pName, dlsym(pLibrary, pName));
 }
 
 FILE* OpenFile(const char* pDevicePath, const char* pMode)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return OpenFile(pDevicePath, pMode); },
+                           [=](FILE* pFile) {
+                               RecordCall(CallKind::PathOpenFile, {Str(pDevicePath), Str(pMode)}, Out(pFile));
+                           });
+    }
     char path[4096];
     // Only an open that creates or writes can fail as a file creation; reads fail by the file's absence.
     bool creates = pMode != nullptr && (std::strchr(pMode, 'w') != nullptr || std::strchr(pMode, 'a') != nullptr);
@@ -104,6 +142,14 @@ FILE* OpenFile(const char* pDevicePath, const char* pMode)
 
 int MakeDirectory(const char* pDevicePath, unsigned int mode)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return MakeDirectory(pDevicePath, mode); },
+                           [=](int result) {
+                               RecordCall(CallKind::PathMakeDirectory, {Str(pDevicePath), Val(mode)}, Code(result));
+                           });
+    }
     char path[4096];
     if (host::detail::InjectFault(host::CallSite::DirectoryCreate) || !Resolve(pDevicePath, path, sizeof(path)))
     {

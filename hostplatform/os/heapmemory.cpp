@@ -10,6 +10,7 @@
 #include "control/hostheap.h"
 #include "control/hostinjection.h"
 #include "internal/ledgerrecord.h"
+#include "replay/recordhooks.h"
 
 namespace
 {
@@ -41,6 +42,12 @@ namespace HeapMemory
 {
 void* Allocate(size_t size)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return Allocate(size); },
+                           [=](void* pBlock) { RecordCall(CallKind::HeapAllocate, {Val(size)}, Out(pBlock, size)); });
+    }
     g_allocations.fetch_add(1);
     if (host::detail::InjectFault(host::CallSite::HeapAllocate) || ConsumeFailure())
     {
@@ -57,6 +64,12 @@ void* Allocate(size_t size)
 
 void Free(void* pBlock)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        RunRecorded([=] { Free(pBlock); }, [=]() { RecordCall(CallKind::HeapFree, {Rel(pBlock)}, AnswerIn()); });
+        return;
+    }
     if (pBlock == nullptr)
     {
         return;

@@ -3,6 +3,7 @@
 
 #include "control/hostinjection.h"
 #include "internal/resethooks.h"
+#include "replay/recordhooks.h"
 
 namespace host
 {
@@ -121,6 +122,11 @@ UncountedScope::~UncountedScope()
 
 namespace detail
 {
+
+bool ThreadIsUncounted()
+{
+    return t_uncounted;
+}
 
 bool InjectFault(CallSite site)
 {

@@ -9,6 +9,7 @@
 #include "android/properties.h"
 #include "control/hostproperties.h"
 #include "internal/resethooks.h"
+#include "replay/recordhooks.h"
 
 namespace
 {
@@ -46,6 +47,15 @@ std::string Trim(const std::string& text)
 
 extern "C" int property_get(const char* key, char* value, const char* default_value)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return property_get(key, value, default_value); },
+                           [=](int length) {
+                               RecordCall(CallKind::PropertyGet,
+                                          {Str(key), Val(value != nullptr ? 1 : 0), Str(default_value)}, Code(length));
+                           });
+    }
     if (value == nullptr)
     {
         return 0;
@@ -63,6 +73,15 @@ extern "C" int property_get(const char* key, char* value, const char* default_va
 
 extern "C" int32_t property_get_int32(const char* key, int32_t default_value)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return property_get_int32(key, default_value); },
+                           [=](int32_t found) {
+                               RecordCall(CallKind::PropertyGetInt32,
+                                          {Str(key), Val(static_cast<uint64_t>(default_value))}, Code(found));
+                           });
+    }
     std::string found;
     if (!LookUp(key, found) || found.empty())
     {

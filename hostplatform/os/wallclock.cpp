@@ -5,6 +5,7 @@
 
 #include "control/hostclock.h"
 #include "os/wallclock.h"
+#include "replay/recordhooks.h"
 
 namespace
 {
@@ -18,6 +19,13 @@ namespace WallClock
 {
 void Now(std::tm& localTime, long& microseconds)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        RunRecorded([&] { Now(localTime, microseconds); },
+                    [=]() { RecordCall(CallKind::WallClockNow, {}, AnswerIn()); });
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(g_clockMutex);
         if (g_fixed)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "os/zeroedpages.h"
+#include "replay/recordhooks.h"
 
 namespace
 {
@@ -33,6 +34,12 @@ namespace ZeroedPages
 {
 void* Allocate(size_t size)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return Allocate(size); }, [=](void* pMemory)
+                           { RecordCall(CallKind::ZeroedAllocate, {Val(size)}, Out(pMemory, size)); });
+    }
     if (size == 0)
     {
         return nullptr;
@@ -47,6 +54,15 @@ void* Allocate(size_t size)
 
 void Free(void* pMemory, size_t size)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        RunRecorded([=] { Free(pMemory, size); },
+                    [=]() {
+                        RecordCall(CallKind::ZeroedFree, {Rel(pMemory), Val(size)}, AnswerIn());
+                    });
+        return;
+    }
     if (pMemory == nullptr)
     {
         return;

@@ -8,6 +8,7 @@
 #include "control/hostinjection.h"
 #include "control/hostsensor.h"
 #include "internal/ledgerrecord.h"
+#include "replay/recordhooks.h"
 #include "sensor/samplesource.h"
 #include "sensor/sensorops.h"
 
@@ -93,6 +94,21 @@ Connection* OpenConnectionLocked(SensorState& state, const VOID* pHandle, const 
 
 INT Register(ChiDataSourceHandle* pHandle, UINT32 cameraId)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded([=] { return Register(pHandle, cameraId); },
+                           [=](INT result)
+                           {
+                               AnswerIn answer = Code(result);
+                               answer.out.push_back(
+                                   HandedOut{(result == 0 && pHandle != nullptr) ? pHandle->pConnection : nullptr, 0});
+                               RecordCall(CallKind::SensorRegister,
+                                          {Val(reinterpret_cast<uintptr_t>(&Register)), Val(pHandle != nullptr ? 1 : 0),
+                                           Val(pHandle != nullptr ? pHandle->dataSourceType : 0), Val(cameraId)},
+                                          answer);
+                           });
+    }
     if (detail::InjectFault(CallSite::SensorRegister))
     {
         return -1;
@@ -126,6 +142,18 @@ INT Register(ChiDataSourceHandle* pHandle, UINT32 cameraId)
 
 INT Unregister(VOID* pConnectionHandle)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded([=] { return Unregister(pConnectionHandle); },
+                           [=](INT result)
+                           {
+                               RecordCall(CallKind::SensorUnregister,
+                                          {Val(reinterpret_cast<uintptr_t>(&Unregister)),
+                                           result == 0 ? Rel(pConnectionHandle) : Obj(pConnectionHandle)},
+                                          Code(result));
+                           });
+    }
     if (detail::InjectFault(CallSite::SensorUnregister))
     {
         return -1;
@@ -224,6 +252,24 @@ VOID* SampleRequestLocked(SensorState& state, const ChiDataSource& source, const
 
 VOID* GetData(ChiDataSource* pSource, ChiNCSDataRequest* pRequest, UINT32* pSize)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded(
+            [=] { return GetData(pSource, pRequest, pSize); },
+            [=](VOID* pData)
+            {
+                const ChiNCSTimeWindow* pWindow = pRequest != nullptr ? pRequest->pWindow : nullptr;
+                RecordCall(CallKind::SensorGetData,
+                           {Val(reinterpret_cast<uintptr_t>(&GetData)), Val(pSource != nullptr ? 1 : 0),
+                            Val(pSource != nullptr ? pSource->dataSourceType : 0),
+                            Obj(pSource != nullptr ? pSource->pHandle : nullptr), Val(pRequest != nullptr ? 1 : 0),
+                            Val(pRequest != nullptr ? pRequest->requestType : 0),
+                            Bytes(pWindow, sizeof(ChiNCSTimeWindow)),
+                            Val(pRequest != nullptr ? pRequest->sampleIndex : 0), Val(pSize != nullptr ? 1 : 0)},
+                           Out(pData));
+            });
+    }
     if (detail::InjectFault(CallSite::SensorGetData))
     {
         if (pSize != nullptr)
@@ -253,6 +299,20 @@ VOID* GetData(ChiDataSource* pSource, ChiNCSDataRequest* pRequest, UINT32* pSize
 
 VOID ReleaseData(ChiDataSource* pSource, VOID* pData)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        RunRecorded([=] { ReleaseData(pSource, pData); },
+                    [=]()
+                    {
+                        RecordCall(CallKind::SensorReleaseData,
+                                   {Val(reinterpret_cast<uintptr_t>(&ReleaseData)), Val(pSource != nullptr ? 1 : 0),
+                                    Val(pSource != nullptr ? pSource->dataSourceType : 0),
+                                    Obj(pSource != nullptr ? pSource->pHandle : nullptr), Rel(pData)},
+                                   AnswerIn());
+                    });
+        return;
+    }
     if (pData == nullptr)
     {
         // A window without samples answers null; giving that back is how callers stay symmetric.

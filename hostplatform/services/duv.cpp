@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "control/hostduv.h"
+#include "replay/recordhooks.h"
 
 namespace
 {
@@ -19,6 +20,19 @@ namespace DUV
 {
 INT32 DUVService::PublishData(UINT32 key, const UINT16* pSize, const VOID* pData)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return DUVService::PublishData(key, pSize, pData); },
+                           [=](INT32 result)
+                           {
+                               UINT16 size = pSize != nullptr ? *pSize : 0;
+                               RecordCall(
+                                   CallKind::DuvPublish,
+                                   {Obj(this), Val(key), Val(pSize != nullptr ? 1 : 0), Val(size), Bytes(pData, size)},
+                                   Code(result));
+                           });
+    }
     host::DuvPublication publication;
     publication.key     = key;
     publication.hasSize = pSize != nullptr;
@@ -41,6 +55,12 @@ INT32 DUVService::PublishData(UINT32 key, const UINT16* pSize, const VOID* pData
 
 DUVService* GetDUVInstance()
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return GetDUVInstance(); },
+                           [=](DUVService* pService) { RecordCall(CallKind::DuvInstance, {}, Out(pService)); });
+    }
     static DUVService s_service;
     return g_present.load() ? &s_service : nullptr;
 }

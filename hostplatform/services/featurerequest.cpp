@@ -6,6 +6,7 @@
 
 #include "chi/chilog.h"
 #include "control/hostrequest.h"
+#include "replay/recordhooks.h"
 
 namespace
 {
@@ -39,11 +40,24 @@ namespace host
 {
 UINT32 HostUsecaseRequest::GetAppFrameNumber() const
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded([=] { return HostUsecaseRequest::GetAppFrameNumber(); }, [=](UINT32 number)
+                           { RecordCall(CallKind::UsecaseAppFrameNumber, {Obj(this)}, Code(number)); });
+    }
     return m_appFrameNumber;
 }
 
 ChiFeature2UsecaseRequestObject* HostRequestObject::GetUsecaseRequestObject() const
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded([=] { return HostRequestObject::GetUsecaseRequestObject(); },
+                           [=](ChiFeature2UsecaseRequestObject* pUsecase)
+                           { RecordCall(CallKind::UsecaseRequestLookup, {Obj(this)}, Out(pUsecase)); });
+    }
     m_lookups.fetch_add(1);
     if (m_pUsecaseRequestObj == nullptr)
     {

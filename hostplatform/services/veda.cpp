@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/hostveda.h"
+#include "replay/recordhooks.h"
 #include "veda/vedaplatform.h"
 
 namespace
@@ -37,6 +38,21 @@ __attribute__((format(printf, 1, 0))) std::string Format(const char* pFormat, va
     vsnprintf(text.data(), text.size(), pFormat, args);
     return std::string(text.data(), static_cast<size_t>(length));
 }
+/// Records one record with its formatted text (the replay sends it with "%s"); it makes no inner calls,
+/// so it is recorded before it is kept.
+__attribute__((noinline)) void RecordDataInfo(const void* pService, const host::VedaRecord& record)
+{
+    using namespace host::detail;
+    RecordScope scope;
+    if (scope.Records())
+    {
+        RecordCall(CallKind::VedaAddDataInfo,
+                   {Obj(pService), Str(record.tag.c_str()), Str(record.sourceFile.c_str()),
+                    Str(record.function.c_str()), Val(static_cast<uint64_t>(static_cast<int64_t>(record.line))),
+                    Str(record.text.c_str())},
+                   AnswerIn());
+    }
+}
 } // namespace
 
 namespace Vev
@@ -47,6 +63,12 @@ namespace VEDA
 {
 VEDAPlatformImpl* VEDAPlatformImpl::GetInstance()
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return VEDAPlatformImpl::GetInstance(); },
+                           [=](VEDAPlatformImpl* pService) { RecordCall(CallKind::VedaInstance, {}, Out(pService)); });
+    }
     static VEDAPlatformImpl s_service;
     return &s_service;
 }
@@ -64,6 +86,10 @@ void VEDAPlatformImpl::AddDataInfo(const char* pTag, const char* pSourceFile, co
     record.text = Format(pFormat, args);
     va_end(args);
 
+    if (host::detail::RecordingThisCall())
+    {
+        RecordDataInfo(this, record);
+    }
     std::lock_guard<std::mutex> lock(g_vedaMutex);
     g_records.push_back(std::move(record));
 }

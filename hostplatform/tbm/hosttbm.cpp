@@ -14,6 +14,7 @@
 #include "control/hosttbm.h"
 #include "internal/ledgerrecord.h"
 #include "internal/resethooks.h"
+#include "replay/recordhooks.h"
 
 namespace host
 {
@@ -396,8 +397,19 @@ const std::string& HostTbm::Name() const
     return m_pState->options.name;
 }
 
-std::vector<UINT32> HostTbm::GetAllSequenceId(SearchOption option, UINT32 /*lock*/)
+std::vector<UINT32> HostTbm::GetAllSequenceId(SearchOption option, UINT32 lockFlag)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded([=] { return HostTbm::GetAllSequenceId(option, lockFlag); },
+                           [=](const std::vector<UINT32>& ids)
+                           {
+                               AnswerIn answer = Code(static_cast<int64_t>(ids.size()));
+                               answer.pList    = &ids;
+                               RecordCall(CallKind::TbmAllSequenceIds, {Obj(this), Val(option), Val(lockFlag)}, answer);
+                           });
+    }
     std::lock_guard<std::mutex> lock(m_pState->mutex);
     if (!m_pState->UsableLocked("GetAllSequenceId"))
     {
@@ -426,6 +438,14 @@ std::vector<UINT32> HostTbm::GetAllSequenceId(SearchOption option, UINT32 /*lock
 
 INT HostTbm::CheckSequenceIdExists(UINT32 sequenceId)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded([=] { return HostTbm::CheckSequenceIdExists(sequenceId); },
+                           [=](INT exists) {
+                               RecordCall(CallKind::TbmSequenceIdExists, {Obj(this), Val(sequenceId)}, Code(exists));
+                           });
+    }
     std::lock_guard<std::mutex> lock(m_pState->mutex);
     if (!m_pState->UsableLocked("CheckSequenceIdExists"))
     {
@@ -437,6 +457,18 @@ INT HostTbm::CheckSequenceIdExists(UINT32 sequenceId)
 CDKResult HostTbm::GetTargetStreamBufferStatus(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT64 targetKey,
                                                UINT32* pStatus)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded([=] { return HostTbm::GetTargetStreamBufferStatus(hTargetBufferInfo, targetKey, pStatus); },
+                           [=](CDKResult result)
+                           {
+                               RecordCall(
+                                   CallKind::TbmStreamStatus,
+                                   {Obj(this), Obj(hTargetBufferInfo), Val(targetKey), Val(pStatus != nullptr ? 1 : 0)},
+                                   Code(result));
+                           });
+    }
     if (detail::InjectFault(CallSite::TbmStreamStatus))
     {
         return CDKResultEFailed;
@@ -473,9 +505,34 @@ CDKResult HostTbm::GetTargetStreamBufferStatus(CHITARGETBUFFERINFOHANDLE hTarget
 }
 
 CDKResult HostTbm::GetTargetBuffers(UINT32 sequenceId, UINT32 numBuffers, CHITARGETBUFFERINFOHANDLE* phTargetBuffers,
-                                    INT /*flag*/, VOID* /*pCallbackData*/, UINT32 /*reserved*/, UINT32 mode,
-                                    UINT64 timeoutMs)
+                                    INT flag, VOID* pCallbackData, UINT32 reserved, UINT32 mode, UINT64 timeoutMs)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded(
+            [=]
+            {
+                return HostTbm::GetTargetBuffers(sequenceId, numBuffers, phTargetBuffers, flag, pCallbackData, reserved,
+                                                 mode, timeoutMs);
+            },
+            [=](CDKResult result)
+            {
+                AnswerIn answer = Code(result);
+                if (phTargetBuffers != nullptr && numBuffers <= MaxBuffersPerFetch)
+                {
+                    for (UINT32 index = 0; index < numBuffers; ++index)
+                    {
+                        answer.out.push_back(HandedOut{phTargetBuffers[index], 0});
+                    }
+                }
+                RecordCall(CallKind::TbmFetch,
+                           {Obj(this), Val(sequenceId), Val(numBuffers), Val(static_cast<uint64_t>(flag)),
+                            Obj(pCallbackData), Val(reserved), Val(mode), Val(timeoutMs),
+                            Val(phTargetBuffers != nullptr ? 1 : 0)},
+                           answer);
+            });
+    }
     bool                         injected = detail::InjectFault(CallSite::TbmFetch);
     std::unique_lock<std::mutex> lock(m_pState->mutex);
     ++m_pState->fetchCounts[sequenceId];
@@ -578,6 +635,16 @@ CDKResult HostTbm::GetTargetBuffers(UINT32 sequenceId, UINT32 numBuffers, CHITAR
 
 VOID* HostTbm::GetTarget(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT64 targetKey)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded([=] { return HostTbm::GetTarget(hTargetBufferInfo, targetKey); },
+                           [=](VOID* pTarget)
+                           {
+                               RecordCall(CallKind::TbmGetTarget, {Obj(this), Obj(hTargetBufferInfo), Val(targetKey)},
+                                          Out(pTarget, m_pState->IsImage() ? sizeof(ChiStreamBuffer) : 0));
+                           });
+    }
     if (detail::InjectFault(CallSite::TbmGetTarget))
     {
         return nullptr;
@@ -677,6 +744,15 @@ CDKResult ReleaseLocked(HostTbm* pTbm, HostTbm::State* pState, CHITARGETBUFFERIN
 
 CDKResult HostTbm::ReleaseTargetBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT32 acquired)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded([=] { return HostTbm::ReleaseTargetBuffer(hTargetBufferInfo, acquired); },
+                           [=](CDKResult result) {
+                               RecordCall(CallKind::TbmReleaseAcquired,
+                                          {Obj(this), Rel(hTargetBufferInfo), Val(acquired)}, Code(result));
+                           });
+    }
     bool                        injected = detail::InjectFault(CallSite::TbmRelease);
     std::lock_guard<std::mutex> lock(m_pState->mutex);
     CDKResult result = ReleaseLocked(this, m_pState, hTargetBufferInfo, TargetBufferAcquire, acquired);
@@ -686,6 +762,15 @@ CDKResult HostTbm::ReleaseTargetBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferIn
 
 CDKResult HostTbm::ReleaseTargetBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo)
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded(
+            [=] { return HostTbm::ReleaseTargetBuffer(hTargetBufferInfo); },
+            [=](CDKResult result) {
+                RecordCall(CallKind::TbmReleasePeeked, {Obj(this), Rel(hTargetBufferInfo)}, Code(result));
+            });
+    }
     bool                        injected = detail::InjectFault(CallSite::TbmRelease);
     std::lock_guard<std::mutex> lock(m_pState->mutex);
     CDKResult                   result = ReleaseLocked(this, m_pState, hTargetBufferInfo, TargetBufferPeek, 0);
@@ -694,6 +779,12 @@ CDKResult HostTbm::ReleaseTargetBuffer(CHITARGETBUFFERINFOHANDLE hTargetBufferIn
 
 VOID HostTbm::Destroy()
 {
+    if (detail::RecordingThisCall())
+    {
+        using namespace detail;
+        return RunRecorded([=] { return HostTbm::Destroy(); },
+                           [=]() { RecordCall(CallKind::TbmDestroy, {Obj(this)}, AnswerIn()); });
+    }
     std::lock_guard<std::mutex> lock(m_pState->mutex);
     ++m_pState->destroyCount;
     if (m_pState->destroyCount > 1)
@@ -723,6 +814,13 @@ void ResetTbms()
 
 CHITargetBufferManager* CHITargetBufferManager::GetTargetBufferManager(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return CHITargetBufferManager::GetTargetBufferManager(hTargetBufferInfo); },
+                           [=](CHITargetBufferManager* pTbm)
+                           { RecordCall(CallKind::TbmGetManager, {Obj(hTargetBufferInfo)}, Out(pTbm)); });
+    }
     host::TbmRegistry&          registry = host::Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     host::HandleRecord*         pRecord = host::FindRecordLocked(registry, hTargetBufferInfo);
@@ -731,6 +829,13 @@ CHITargetBufferManager* CHITargetBufferManager::GetTargetBufferManager(CHITARGET
 
 UINT32 CHITargetBufferManager::GetSequenceId(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo)
 {
+    if (host::detail::RecordingThisCall())
+    {
+        using namespace host::detail;
+        return RunRecorded([=] { return CHITargetBufferManager::GetSequenceId(hTargetBufferInfo); },
+                           [=](UINT32 sequenceId)
+                           { RecordCall(CallKind::TbmGetSequenceId, {Obj(hTargetBufferInfo)}, Code(sequenceId)); });
+    }
     {
         host::TbmRegistry&          registry = host::Registry();
         std::lock_guard<std::mutex> lock(registry.mutex);
