@@ -9,6 +9,7 @@
 #include "framework/chinodeinterface.h"
 #include "framework/vevproxy.h"
 #include "ncs/chincs.h"
+#include "replay/formatargs.h"
 #include "replay/replaygroups.h"
 #include "veda/vedaplatform.h"
 #include "vev/ovextensionmodule.h"
@@ -20,9 +21,34 @@ namespace detail
 {
 namespace
 {
-
 using Capability = Vev::Adapter::Common::VEVCapability;
 using Veda       = Vev::Adapter::VEDA::VEDAPlatformImpl;
+
+/// A VEDA record as the road sent it: formatted again from the captured format and arguments, so the
+/// replay pays the service's formatting too; the recorded text with "%s" when they were not captured.
+void ReplayDataInfo(const ReplayArgs& args)
+{
+    Veda* pService = args.As<Veda>(0);
+    int   line     = static_cast<int>(args.Value(4));
+    if (args.Call().argCount < 8)
+    {
+        pService->AddDataInfo(args.Text(1), args.Text(2), args.Text(3), line, "%s", args.Text(5));
+        return;
+    }
+    FormatArgs captured;
+    std::memcpy(&captured, args.Pointer(7), sizeof(captured));
+    const int64_t* i = captured.integers;
+    const double*  d = captured.doubles;
+    // Integers and doubles are passed as two sequences; see FormatArgs. Unused ones are ignored.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
+#pragma GCC diagnostic ignored "-Wformat"
+    pService->AddDataInfo(args.Text(1), args.Text(2), args.Text(3), line, args.Text(6), i[0], i[1], i[2], i[3], i[4],
+                          i[5], i[6], i[7], i[8], i[9], i[10], i[11], i[12], i[13], i[14], i[15], d[0], d[1], d[2],
+                          d[3], d[4], d[5], d[6], d[7]);
+#pragma GCC diagnostic pop
+}
 
 /// A node or proxy metadata request rebuilt on the replay's stack from the recorded fields.
 struct NodeRequest
@@ -74,8 +100,7 @@ VOID ReplayServices(const ReplayArgs& args, ReplayAnswer& answer)
         answer.code = 1;
         break;
     case CallKind::VedaAddDataInfo:
-        args.As<Veda>(0)->AddDataInfo(args.Text(1), args.Text(2), args.Text(3), static_cast<int>(args.Value(4)), "%s",
-                                      args.Text(5));
+        ReplayDataInfo(args);
         break;
     case CallKind::CapabilityInstance:
         args.Out(0, Capability::GetInstance(), false);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/hostveda.h"
+#include "replay/formatargs.h"
 #include "replay/recordhooks.h"
 #include "veda/vedaplatform.h"
 
@@ -38,20 +39,33 @@ __attribute__((format(printf, 1, 0))) std::string Format(const char* pFormat, va
     vsnprintf(text.data(), text.size(), pFormat, args);
     return std::string(text.data(), static_cast<size_t>(length));
 }
-/// Records one record with its formatted text (the replay sends it with "%s"); it makes no inner calls,
-/// so it is recorded before it is kept.
-__attribute__((noinline)) void RecordDataInfo(const void* pService, const host::VedaRecord& record)
+/// Records one record. The replay formats the text again from the captured format and arguments when
+/// they could be captured (formatting is this service's own work), otherwise it sends the recorded text
+/// with "%s". It makes no inner calls, so it is recorded before it is kept.
+__attribute__((noinline)) void RecordDataInfo(const void* pService, const host::VedaRecord& record, const char* pFormat,
+                                              va_list args)
 {
     using namespace host::detail;
     RecordScope scope;
-    if (scope.Records())
+    if (!scope.Records())
+    {
+        return;
+    }
+    ArgIn      service = Obj(pService);
+    ArgIn      tag     = Str(record.tag.c_str());
+    ArgIn      file    = Str(record.sourceFile.c_str());
+    ArgIn      where   = Str(record.function.c_str());
+    ArgIn      line    = Val(static_cast<uint64_t>(static_cast<int64_t>(record.line)));
+    ArgIn      text    = Str(record.text.c_str());
+    FormatArgs captured;
+    if (CaptureFormatArgs(pFormat, args, captured))
     {
         RecordCall(CallKind::VedaAddDataInfo,
-                   {Obj(pService), Str(record.tag.c_str()), Str(record.sourceFile.c_str()),
-                    Str(record.function.c_str()), Val(static_cast<uint64_t>(static_cast<int64_t>(record.line))),
-                    Str(record.text.c_str())},
+                   {service, tag, file, where, line, text, Str(pFormat), Bytes(&captured, sizeof(captured))},
                    AnswerIn());
+        return;
     }
+    RecordCall(CallKind::VedaAddDataInfo, {service, tag, file, where, line, text}, AnswerIn());
 }
 } // namespace
 
@@ -85,10 +99,12 @@ void VEDAPlatformImpl::AddDataInfo(const char* pTag, const char* pSourceFile, co
     va_start(args, pFormat);
     record.text = Format(pFormat, args);
     va_end(args);
-
     if (host::detail::RecordingThisCall())
     {
-        RecordDataInfo(this, record);
+        va_list captured; // Format consumed `args`
+        va_start(captured, pFormat);
+        RecordDataInfo(this, record, pFormat, captured);
+        va_end(captured);
     }
     std::lock_guard<std::mutex> lock(g_vedaMutex);
     g_records.push_back(std::move(record));
