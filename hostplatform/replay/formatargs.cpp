@@ -104,21 +104,23 @@ const char* ReadConversion(const char* p, Conversion& conversion)
     return p;
 }
 
-bool TakeInteger(va_list args, int bits, FormatArgs& out)
+// The list travels by pointer: where va_list is a structure (AArch64) a by-value copy would read the
+// same argument again in every call.
+bool TakeInteger(va_list* pArgs, int bits, FormatArgs& out)
 {
     if (out.integerCount >= FormatArgs::MaxIntegers)
     {
         return false;
     }
-    out.integers[out.integerCount++] = (bits == 64) ? va_arg(args, int64_t) : va_arg(args, int);
+    out.integers[out.integerCount++] = (bits == 64) ? va_arg(*pArgs, int64_t) : va_arg(*pArgs, int);
     return true;
 }
 
-bool Take(const Conversion& conversion, va_list args, FormatArgs& out)
+bool Take(const Conversion& conversion, va_list* pArgs, FormatArgs& out)
 {
     for (int i = 0; i < conversion.starArgs; i++)
     {
-        if (!TakeInteger(args, 32, out))
+        if (!TakeInteger(pArgs, 32, out))
         {
             return false;
         }
@@ -128,13 +130,13 @@ bool Take(const Conversion& conversion, va_list args, FormatArgs& out)
     case ArgClass::None:
         return true;
     case ArgClass::Integer:
-        return TakeInteger(args, conversion.lengthBits, out);
+        return TakeInteger(pArgs, conversion.lengthBits, out);
     case ArgClass::Double:
         if (out.doubleCount >= FormatArgs::MaxDoubles)
         {
             return false;
         }
-        out.doubles[out.doubleCount++] = va_arg(args, double);
+        out.doubles[out.doubleCount++] = va_arg(*pArgs, double);
         return true;
     case ArgClass::Refused:
         break;
@@ -171,7 +173,7 @@ bool CaptureFormatArgs(const char* pFormat, va_list args, FormatArgs& out)
         }
         Conversion conversion;
         p       = ReadConversion(p + 1, conversion);
-        carried = Take(conversion, reading, out);
+        carried = Take(conversion, &reading, out);
         if (*p == '\0')
         {
             break;
