@@ -3,27 +3,13 @@
 #include <cstdio>
 
 #include <string>
-#include <vector>
 
 #include "chi/cdkutils.h"
+#include "internal/formattext.h"
 #include "replay/recordhooks.h"
 
 namespace
 {
-__attribute__((format(printf, 1, 0))) std::string FormatAll(const CHAR* pFormat, va_list args)
-{
-    va_list sizing;
-    va_copy(sizing, args);
-    int length = vsnprintf(nullptr, 0, pFormat, sizing);
-    va_end(sizing);
-    if (length <= 0)
-    {
-        return std::string();
-    }
-    std::vector<char> text(static_cast<size_t>(length) + 1);
-    vsnprintf(text.data(), text.size(), pFormat, args);
-    return std::string(text.data(), static_cast<size_t>(length));
-}
 /// vsnprintf, recorded with the whole formatted text (the replay prints it with "%s").
 __attribute__((noinline, format(printf, 3, 0))) INT RecordedPrint(CHAR* pDst, SIZE_T sizeDst, const CHAR* pFormat,
                                                                   va_list args)
@@ -34,7 +20,7 @@ __attribute__((noinline, format(printf, 3, 0))) INT RecordedPrint(CHAR* pDst, SI
     INT result = vsnprintf(pDst, sizeDst, pFormat, args);
     if (scope.Records())
     {
-        std::string text = FormatAll(pFormat, again);
+        std::string text = host::detail::FormatWhole(pFormat, again);
         host::detail::RecordCall(
             host::detail::CallKind::SNPrintF,
             {host::detail::Val(pDst != nullptr ? 1 : 0), host::detail::Val(sizeDst), host::detail::Str(text.c_str())},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/hostveda.h"
+#include "internal/formattext.h"
 #include "replay/formatargs.h"
 #include "replay/recordhooks.h"
 #include "veda/vedaplatform.h"
@@ -20,25 +21,6 @@ std::string TextOrEmpty(const char* pText)
     return (pText != nullptr) ? std::string(pText) : std::string();
 }
 
-/// The whole formatted text, however long: a record is evidence, so it is never cut.
-__attribute__((format(printf, 1, 0))) std::string Format(const char* pFormat, va_list args)
-{
-    if (pFormat == nullptr)
-    {
-        return std::string();
-    }
-    va_list sizing;
-    va_copy(sizing, args);
-    int length = vsnprintf(nullptr, 0, pFormat, sizing);
-    va_end(sizing);
-    if (length <= 0)
-    {
-        return std::string();
-    }
-    std::vector<char> text(static_cast<size_t>(length) + 1);
-    vsnprintf(text.data(), text.size(), pFormat, args);
-    return std::string(text.data(), static_cast<size_t>(length));
-}
 /// Records one record. The replay formats the text again from the captured format and arguments when
 /// they could be captured (formatting is this service's own work), otherwise it sends the recorded text
 /// with "%s". It makes no inner calls, so it is recorded before it is kept.
@@ -97,11 +79,11 @@ void VEDAPlatformImpl::AddDataInfo(const char* pTag, const char* pSourceFile, co
     record.line       = line;
     va_list args;
     va_start(args, pFormat);
-    record.text = Format(pFormat, args);
+    record.text = host::detail::FormatWhole(pFormat, args); // a record is evidence: never cut
     va_end(args);
     if (host::detail::RecordingThisCall())
     {
-        va_list captured; // Format consumed `args`
+        va_list captured; // FormatWhole consumed `args`
         va_start(captured, pFormat);
         RecordDataInfo(this, record, pFormat, captured);
         va_end(captured);
