@@ -433,22 +433,6 @@ VOID ReplayBuffers(const ReplayArgs& args, ReplayAnswer& answer)
     }
 }
 
-/// Fills a motion-info record and its samples from the recorded name, samples and count at `first`.
-template <typename Info>
-VOID PrepareMotion(const CallRecording& recording, const RecordedCall& call, uint32_t first, Info& info,
-                   std::vector<ZSLSensorSample>& samples)
-{
-    const RecordedArg& data = recording.Arg(call, first + 2);
-    samples.resize(static_cast<size_t>(data.size / sizeof(ZSLSensorSample)));
-    if (!samples.empty())
-    {
-        std::memcpy(samples.data(), recording.Text(data), samples.size() * sizeof(ZSLSensorSample));
-    }
-    info.sensorName = recording.Text(recording.Arg(call, first + 1));
-    info.data       = data.isNull ? nullptr : samples.data();
-    info.count      = static_cast<int32_t>(recording.Arg(call, first + 3).value);
-}
-
 } // namespace
 
 void IssueCall(CallReplayer::State& state, size_t index)
