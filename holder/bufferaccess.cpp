@@ -228,14 +228,17 @@ CDKResult ChiTBMHolder::GetVxStreamBuffer(CHITARGETBUFFERINFOHANDLE hTargetBuffe
 CDKResult ChiTBMHolder::GetChiMetadata(UINT32 frame, ChiMetadata** ppMetadata)
 {
     CHX_LOG_INFO("E");
+    // Frames are built on any thread while the graph may re-announce the camera: the metadata TBM and
+    // its key are read once, together, under the lock; the fetch (which may wait) runs outside it.
+    FrameTargets              targets = TargetsForFrames();
+    CHITargetBufferManager*   pTBM    = targets.pMetadataTBM;
     CHITARGETBUFFERINFOHANDLE hBuffer = nullptr;
     CDKResult                 result  = CDKResultEInvalidState;
-    if (m_pMetadataTargetBufferManager != nullptr)
+    if (pTBM != nullptr)
     {
-        result = m_pMetadataTargetBufferManager->GetTargetBuffers(frame, 1, &hBuffer, 1, nullptr, 0, TargetBufferPeek,
-                                                                  TargetBufferTimeoutMs);
+        result = pTBM->GetTargetBuffers(frame, 1, &hBuffer, 1, nullptr, 0, TargetBufferPeek, TargetBufferTimeoutMs);
     }
-    if (m_pMetadataTargetBufferManager == nullptr || result != CDKResultSuccess || hBuffer == nullptr)
+    if (pTBM == nullptr || result != CDKResultSuccess || hBuffer == nullptr)
     {
         CHX_LOG_ERROR("Unable to get target buffer for frame %d, result=%s, hBuffer=%p", frame, CdkResultName(result),
                       hBuffer);
@@ -243,8 +246,7 @@ CDKResult ChiTBMHolder::GetChiMetadata(UINT32 frame, ChiMetadata** ppMetadata)
         return result;
     }
 
-    ChiMetadata* pMetadata =
-        static_cast<ChiMetadata*>(m_pMetadataTargetBufferManager->GetTarget(hBuffer, m_metadataTargetId));
+    ChiMetadata* pMetadata = static_cast<ChiMetadata*>(pTBM->GetTarget(hBuffer, targets.metadataTargetId));
     if (pMetadata == nullptr)
     {
         CHX_LOG_ERROR("Unable to get metadata buffer for frame %d", frame);
@@ -254,7 +256,7 @@ CDKResult ChiTBMHolder::GetChiMetadata(UINT32 frame, ChiMetadata** ppMetadata)
         *ppMetadata = pMetadata;
     }
     // A peek handle: the frame is not held, the caller reads the metadata the TBM keeps.
-    m_pMetadataTargetBufferManager->ReleaseTargetBuffer(hBuffer);
+    pTBM->ReleaseTargetBuffer(hBuffer);
     CHX_LOG_INFO("X");
     return CDKResultSuccess;
 }

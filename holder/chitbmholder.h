@@ -35,9 +35,9 @@ static const UINT32 MaxAnnouncedCameraId = 8;
 
 /// Keeps, for one physical camera, the image, sub image (HDR short RAW) and metadata TBMs of the
 /// ports that matter to snapshots, and the state of its selections. Created and destroyed by
-/// ChiTBMHolderManager under the manager lock. Apart from `m_mappedBufferList` (guarded by
-/// `m_pLock`), the members are used by the one thread that drives selection and buffer access for
-/// the camera; callers serialise those calls per holder.
+/// ChiTBMHolderManager under the manager lock. Apart from `m_mappedBufferList` and the TBM pointers and
+/// stream keys (written under `m_pLock`), the members are used by the one thread that drives selection
+/// and buffer access for the camera; callers serialise those calls per holder.
 class TBMHOLDER_EXPORT ChiTBMHolder
 {
 public:
@@ -358,8 +358,6 @@ public:
     VOID GetGyroInfo(ChiMetadata* pMetadata, ZSLGyroInfo& info);
     VOID GetOisInfo(ChiMetadata* pMetadata, ZSLOisInfo& info);
 
-    CHAR m_oisInfo[30] = {}; ///< OIS vendor name of the jitter rating; sensorName points here
-
     // ---- Frames from held buffers for post-processing (frame/) ----
     // (holder/frame/holderframebuffers.cpp). m_mappedBufferList is touched only under m_pLock; the
     // mapping itself and the buffer conversion run outside it, the unmapping inside it. Any thread.
@@ -378,6 +376,30 @@ public:
     /// and `rSensorModeIndex` when that is -1. Failures are logged and leave the list as it was.
     VOID GetVevFrameMetadata(UINT32 cameraId, UINT32 frameNumber, INT& rColorFilterType, INT& rSensorModeIndex,
                              std::shared_ptr<VxCamera::VevFrameMetadata>& rFrameMetadata);
+
+    // ---- TBM pointers and stream keys (holdertargets.cpp) ----
+    // The manager files and clears them under the manager lock and, inside it, this holder's lock;
+    // frame assembly reads them under the holder lock. Selection and lookups read them without it, as
+    // they take no lock at all.
+
+    VOID SetImageTarget(CHITargetBufferManager* pTBM, ChiStream* pStream);
+    VOID SetSubImageTarget(CHITargetBufferManager* pTBM, ChiStream* pStream);
+    VOID SetMetadataTarget(CHITargetBufferManager* pTBM, UINT32 metadataTargetId);
+
+    /// Forgets `pTBM` wherever this holder keeps it without owning it (the metadata TBM always; an image
+    /// or sub image TBM whose destroy flag is 0): its caller is about to destroy it, or another holder
+    /// took it over.
+    VOID LetGoOfTbm(const CHITargetBufferManager* pTBM);
+
+    /// The pointers frame assembly works with, read together under the holder lock.
+    struct FrameTargets
+    {
+        CHITargetBufferManager* pMetadataTBM     = nullptr;
+        UINT32                  metadataTargetId = 0;
+        ChiStream*              pImageStream     = nullptr;
+        ChiStream*              pSubImageStream  = nullptr;
+    };
+    FrameTargets TargetsForFrames() const;
 
     CHITargetBufferManager* m_pImageTargetBufferManager    = nullptr; ///< image TBM; set by the manager
     UINT32                  m_imageTBMDestroyFlag          = 0;       ///< 1 = this holder destroys it
@@ -410,13 +432,19 @@ public:
 
     InfoForSecondSelectFrame m_infoForSecondSelect = {};
 
-    UINT8  m_algoInited       = 0;       ///< 1 = the algorithm instance was initialised
-    Mutex* m_pLock            = nullptr; ///< guards m_mappedBufferList; never taken under the manager lock
-    CHAR   m_accInfo[30]      = {};      ///< motion-sensor name
-    UINT32 m_useEyeOpenSelect = 0;       ///< 1 = scoring uses the eye-open entry
+    UINT8  m_algoInited = 0;        ///< 1 = the algorithm instance was initialised
+    Mutex* m_pLock      = nullptr;  ///< guards m_mappedBufferList and the TBM pointers' writes; taken
+                                    ///< inside the manager lock, never the other way round
+    CHAR   m_accInfo[30]      = {}; ///< motion-sensor name
+    UINT32 m_useEyeOpenSelect = 0;  ///< 1 = scoring uses the eye-open entry
 
     std::shared_ptr<DUV::FrameGyroData> m_pFrameGyroData; ///< gyro samples of the current selection
     std::shared_ptr<DUV::FrameOisData>  m_pFrameOisData;  ///< OIS samples of the current selection
+
+    // Members of the holder's own beyond the ones above; kept after them so that the layout callers
+    // rely on starts right after the virtual-table pointer.
+
+    CHAR m_oisInfo[30] = {}; ///< OIS vendor name of the jitter rating; sensorName points here
 
 private:
     /// The per-frame lists of a selection, kept from one selection to the next so that a selection
@@ -490,11 +518,21 @@ private:
     ChiTBMHolderManager(const ChiTBMHolderManager&)            = delete;
     ChiTBMHolderManager& operator=(const ChiTBMHolderManager&) = delete;
 
+    /// What an accepted announcement files its TBM as.
+    enum class TbmRole
+    {
+        Image,
+        SubImage,
+        Metadata,
+    };
+
     ChiTBMHolder* HolderForCameraLocked(UINT32 cameraId) const;
+    ChiTBMHolder* HolderForAnnouncementLocked(CHITargetBufferManager* pTBM, UINT32 cameraId);
     ChiTBMHolder* FileTBMLocked(CHITargetBufferManager* pTBM, UINT32 cameraId,
-                                ChiFeature2Base::ChiFeaturePortData* pPortData);
+                                ChiFeature2Base::ChiFeaturePortData* pPortData, TbmRole role);
     bool          IsDeferredLocked(const ChiTBMHolder* pHolder) const;
-    ChiTBMHolder* DeferredHolderWithMetadataLocked(UINT32 cameraId, const CHITargetBufferManager* pTBM) const;
+    ChiTBMHolder* TakeOverFromDeferredLocked(CHITargetBufferManager* pTBM, UINT32 cameraId, bool isHDR);
+    VOID          LetGoOfTbmLocked(const CHITargetBufferManager* pTBM);
     VOID          RemoveDeferredLocked(const ChiTBMHolder* pHolder);
     VOID          ClearSlotOfLocked(const ChiTBMHolder* pHolder);
 };

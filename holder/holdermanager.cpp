@@ -37,40 +37,6 @@ bool IsValidAnnouncement(const CHITargetBufferManager* pTBM, UINT32 cameraId,
     return pTBM != nullptr && cameraId <= MaxAnnouncedCameraId && pPortData != nullptr;
 }
 
-/// True when `pHolder` has taken over the TBM it keeps in that role: a new announcement for the role
-/// must not replace it, or the holder would destroy the new TBM and lose the one it owns.
-bool TookOverRole(const ChiTBMHolder* pHolder, bool subImage)
-{
-    return subImage ? (pHolder->m_subImageTBMDestroyFlag != 0 && pHolder->m_pSubImageTargetBufferManager != nullptr)
-                    : (pHolder->m_imageTBMDestroyFlag != 0 && pHolder->m_pImageTargetBufferManager != nullptr);
-}
-
-/// A new holder for the camera's slot in place of `pDeferred`, which leaves the table and lives on in
-/// the deferred list until its last registration ends. Manager lock held.
-ChiTBMHolder* ReplaceDeferredInSlotLocked(std::vector<ChiTBMHolder*>& table, ChiTBMHolder* pDeferred, UINT32 cameraId)
-{
-    CHX_LOG_INFO("holder %p keeps the TBMs it took over; cameraId %u gets a new holder", pDeferred, cameraId);
-    std::replace(table.begin(), table.end(), pDeferred, static_cast<ChiTBMHolder*>(nullptr));
-    return ChiTBMHolder::Create(cameraId);
-}
-
-/// The deferred holder of `cameraId` that keeps `pTBM` as its image (or, for HDR, sub image) TBM
-/// without owning it yet; null when there is none. Manager lock held.
-ChiTBMHolder* DeferredHolderWithRawLocked(const std::vector<ChiTBMHolder*>& deferred, UINT32 cameraId,
-                                          const CHITargetBufferManager* pTBM, bool isHDR)
-{
-    for (ChiTBMHolder* pHolder : deferred)
-    {
-        bool image = pHolder->m_pImageTargetBufferManager == pTBM && pHolder->m_imageTBMDestroyFlag == 0;
-        bool sub   = isHDR && pHolder->m_pSubImageTargetBufferManager == pTBM && pHolder->m_subImageTBMDestroyFlag == 0;
-        if (pHolder->m_phyCameraId == cameraId && (image || sub))
-        {
-            return pHolder;
-        }
-    }
-    return nullptr;
-}
-
 Mutex* CreateSingletonLock()
 {
     ChiTBMHolderManager::sLock = Mutex::Create();
@@ -114,17 +80,37 @@ bool ChiTBMHolderManager::IsDeferredLocked(const ChiTBMHolder* pHolder) const
     return std::find(m_deferredTBMHolders.begin(), m_deferredTBMHolders.end(), pHolder) != m_deferredTBMHolders.end();
 }
 
-ChiTBMHolder* ChiTBMHolderManager::DeferredHolderWithMetadataLocked(UINT32                        cameraId,
-                                                                    const CHITargetBufferManager* pTBM) const
+ChiTBMHolder* ChiTBMHolderManager::TakeOverFromDeferredLocked(CHITargetBufferManager* pTBM, UINT32 cameraId, bool isHDR)
 {
     for (ChiTBMHolder* pHolder : m_deferredTBMHolders)
     {
-        if (pHolder->m_phyCameraId == cameraId && pHolder->m_pMetadataTargetBufferManager == pTBM)
+        bool image = pHolder->m_pImageTargetBufferManager == pTBM && pHolder->m_imageTBMDestroyFlag == 0;
+        bool sub   = isHDR && pHolder->m_pSubImageTargetBufferManager == pTBM && pHolder->m_subImageTBMDestroyFlag == 0;
+        if (pHolder->m_phyCameraId == cameraId && (image || sub))
         {
+            // A holder that left the table for a newer one still serves its clients with this TBM.
+            pHolder->SetDestroyFlag(pTBM);
+            CHX_LOG_INFO("deferred holder %p takes over TBM %p", pHolder, pTBM);
             return pHolder;
         }
     }
     return nullptr;
+}
+
+VOID ChiTBMHolderManager::LetGoOfTbmLocked(const CHITargetBufferManager* pTBM)
+{
+    // A holder may sit in its slot and in the deferred list at once: letting go twice changes nothing.
+    for (ChiTBMHolder* pHolder : m_pTBMHolders)
+    {
+        if (pHolder != nullptr)
+        {
+            pHolder->LetGoOfTbm(pTBM);
+        }
+    }
+    for (ChiTBMHolder* pHolder : m_deferredTBMHolders)
+    {
+        pHolder->LetGoOfTbm(pTBM);
+    }
 }
 
 VOID ChiTBMHolderManager::RemoveDeferredLocked(const ChiTBMHolder* pHolder)
@@ -200,9 +186,38 @@ VOID ChiTBMHolderManager::Unregister(ChiTBMHolder* pHolder)
                  static_cast<UINT32>(m_deferredTBMHolders.size()));
 }
 
-ChiTBMHolder* ChiTBMHolderManager::FileTBMLocked(CHITargetBufferManager* pTBM, UINT32 cameraId,
-                                                 ChiFeature2Base::ChiFeaturePortData* pPortData)
+ChiTBMHolder* ChiTBMHolderManager::HolderForAnnouncementLocked(CHITargetBufferManager* pTBM, UINT32 cameraId)
 {
+    ChiTBMHolder* pCurrent = m_pTBMHolders[cameraId];
+    // A holder that took over a TBM keeps what it has for its clients: a new TBM of any role, in any
+    // order, goes to the holder that replaces it, so that the camera's new ports end up together.
+    if (pCurrent != nullptr && !IsDeferredLocked(pCurrent))
+    {
+        return pCurrent;
+    }
+    ChiTBMHolder* pHolder = ChiTBMHolder::Create(cameraId);
+    if (pHolder == nullptr)
+    {
+        CHX_LOG_ERROR("no holder for cameraId %u, TBM %p is not filed", cameraId, pTBM);
+        return nullptr;
+    }
+    if (pCurrent != nullptr)
+    {
+        CHX_LOG_INFO("holder %p keeps the TBMs it took over; cameraId %u gets a new holder", pCurrent, cameraId);
+    }
+    return pHolder;
+}
+
+ChiTBMHolder* ChiTBMHolderManager::FileTBMLocked(CHITargetBufferManager* pTBM, UINT32 cameraId,
+                                                 ChiFeature2Base::ChiFeaturePortData* pPortData, TbmRole role)
+{
+    // Refused before anything changes: the camera's holders and the port map stay as they were.
+    ChiTBMHolder* pHolder = HolderForAnnouncementLocked(pTBM, cameraId);
+    if (pHolder == nullptr)
+    {
+        return nullptr;
+    }
+
     CHITargetBufferManager*& rEntry = m_portTBMMap[pPortData->globalId];
     if (rEntry != nullptr)
     {
@@ -210,11 +225,19 @@ ChiTBMHolder* ChiTBMHolderManager::FileTBMLocked(CHITargetBufferManager* pTBM, U
     }
     rEntry = pTBM;
 
-    ChiTBMHolder* pHolder = m_pTBMHolders[cameraId];
-    if (pHolder == nullptr)
+    switch (role)
     {
-        pHolder = ChiTBMHolder::Create(cameraId);
+    case TbmRole::Metadata:
+        pHolder->SetMetadataTarget(pTBM, pPortData->metadataTargetId);
+        break;
+    case TbmRole::SubImage:
+        pHolder->SetSubImageTarget(pTBM, pPortData->pChiStream);
+        break;
+    case TbmRole::Image:
+        pHolder->SetImageTarget(pTBM, pPortData->pChiStream);
+        break;
     }
+    m_pTBMHolders[cameraId] = pHolder;
     return pHolder;
 }
 
@@ -242,26 +265,11 @@ VOID ChiTBMHolderManager::OnTargetBufferManagerCreated(CHITargetBufferManager* p
     }
 
     ScopedMutex   lock(m_pLock);
-    ChiTBMHolder* pHolder = FileTBMLocked(pTBM, cameraId, pPortData);
+    ChiTBMHolder* pHolder = FileTBMLocked(pTBM, cameraId, pPortData, isMetadata ? TbmRole::Metadata : TbmRole::Image);
     if (pHolder == nullptr)
     {
         return;
     }
-    if (id.portType == ChiFeature2PortTypeMetadata)
-    {
-        pHolder->m_pMetadataTargetBufferManager = pTBM;
-        pHolder->m_metadataTargetId             = pPortData->metadataTargetId;
-    }
-    else
-    {
-        if (TookOverRole(pHolder, false))
-        {
-            pHolder = ReplaceDeferredInSlotLocked(m_pTBMHolders, pHolder, cameraId);
-        }
-        pHolder->m_pImageTargetBufferManager = pTBM;
-        pHolder->m_pImageStream              = pPortData->pChiStream;
-    }
-    m_pTBMHolders[cameraId] = pHolder;
     CHX_LOG_CONFIG("OnTargetBufferManagerCreated this %p, m_pTBMHolders.data %p, TBM %p, cameraId %d, holder %p", this,
                    static_cast<void*>(m_pTBMHolders.data()), pTBM, cameraId, pHolder);
 }
@@ -294,36 +302,15 @@ VOID ChiTBMHolderManager::OnTargetBufferManagerCreatedForHDR(CHITargetBufferMana
         return;
     }
 
+    TbmRole       role = isMetadata                              ? TbmRole::Metadata
+                         : (std::strcmp(pName, pShortRole) == 0) ? TbmRole::SubImage
+                                                                 : TbmRole::Image;
     ScopedMutex   lock(m_pLock);
-    ChiTBMHolder* pHolder = FileTBMLocked(pTBM, cameraId, pPortData);
+    ChiTBMHolder* pHolder = FileTBMLocked(pTBM, cameraId, pPortData, role);
     if (pHolder == nullptr)
     {
         return;
     }
-    if (isMetadata)
-    {
-        pHolder->m_pMetadataTargetBufferManager = pTBM;
-        pHolder->m_metadataTargetId             = pPortData->metadataTargetId;
-    }
-    else if (std::strcmp(pName, pShortRole) == 0)
-    {
-        if (TookOverRole(pHolder, true))
-        {
-            pHolder = ReplaceDeferredInSlotLocked(m_pTBMHolders, pHolder, cameraId);
-        }
-        pHolder->m_pSubImageTargetBufferManager = pTBM;
-        pHolder->m_pSubImageStream              = pPortData->pChiStream;
-    }
-    else
-    {
-        if (TookOverRole(pHolder, false))
-        {
-            pHolder = ReplaceDeferredInSlotLocked(m_pTBMHolders, pHolder, cameraId);
-        }
-        pHolder->m_pImageTargetBufferManager = pTBM;
-        pHolder->m_pImageStream              = pPortData->pChiStream;
-    }
-    m_pTBMHolders[cameraId] = pHolder;
     CHX_LOG_CONFIG("OnTargetBufferManagerCreatedForHDR this %p, m_pTBMHolders.data %p, TBM %p, cameraId %d, holder %p",
                    this, static_cast<void*>(m_pTBMHolders.data()), pTBM, cameraId, pHolder);
 }
@@ -380,28 +367,13 @@ bool ChiTBMHolderManager::OnTargetBufferManagerDestroy(CHITargetBufferManager* p
             }
         }
 
-        ChiTBMHolder* pTakingOver = (canDestroy && pTBM != nullptr)
-                                        ? DeferredHolderWithRawLocked(m_deferredTBMHolders, cameraId, pTBM, isHDR != 0)
-                                        : nullptr;
-        if (pTakingOver != nullptr)
+        if (canDestroy && pTBM != nullptr && TakeOverFromDeferredLocked(pTBM, cameraId, isHDR != 0) != nullptr)
         {
-            // A holder that left the table for a newer one still serves its clients with this TBM.
-            pTakingOver->SetDestroyFlag(pTBM);
             canDestroy = false;
-            CHX_LOG_INFO("deferred holder %p takes over TBM %p", pTakingOver, pTBM);
         }
-        if (pHolder == nullptr && pTBM != nullptr)
-        {
-            // A deferred holder is out of the table but still in use: it must not keep the
-            // metadata TBM that its caller is about to destroy.
-            pHolder = DeferredHolderWithMetadataLocked(cameraId, pTBM);
-        }
-        // Still under the lock: the holder's members and the port map belong to it.
-        if (pHolder != nullptr && pTBM != nullptr && pTBM == pHolder->m_pMetadataTargetBufferManager)
-        {
-            CHX_LOG_INFO("clear metadata TBM %p", pTBM);
-            pHolder->m_pMetadataTargetBufferManager = nullptr;
-        }
+        // Still under the lock: the holders' members and the port map belong to it. No holder may keep
+        // a TBM its caller is about to destroy, or one another holder now owns.
+        LetGoOfTbmLocked(pTBM);
         if (pPortData != nullptr)
         {
             m_portTBMMap[pPortData->globalId] = nullptr;

@@ -8,8 +8,8 @@
 #include "chi/chibuffermanager.h"
 #include "chitbmholder.h"
 #include "common/chxlog.h"
-#include "common/streambufferlength.h"
 #include "common/scopedmutex.h"
+#include "common/streambufferlength.h"
 #include "framework/camerabufferlibrary.h"
 #include "framework/vevframemetadata.h"
 
@@ -52,12 +52,14 @@ VOID UnmapUnwrapped(ChiTBMHolder& holder, ChiBufferInfo& rInfo, UINT32 length, V
 std::shared_ptr<VxCamera::ICameraBuffer> ChiTBMHolder::GetVxCameraBuffer(CHITARGETBUFFERINFOHANDLE hTargetBuffer)
 {
     CHX_LOG_INFO("E");
+    // The graph may re-announce the camera meanwhile: the keys are read once, together, under the lock.
+    FrameTargets    targets      = TargetsForFrames();
     ChiStreamBuffer streamBuffer = {};
-    ChiStream*      pStream      = m_pImageStream;
+    ChiStream*      pStream      = targets.pImageStream;
     CDKResult       result       = GetStreamBuffer(hTargetBuffer, reinterpret_cast<UINT64>(pStream), &streamBuffer);
     if (result != CDKResultSuccess)
     {
-        pStream = m_pSubImageStream;
+        pStream = targets.pSubImageStream;
         result  = GetStreamBuffer(hTargetBuffer, reinterpret_cast<UINT64>(pStream), &streamBuffer);
     }
     if (result != CDKResultSuccess)

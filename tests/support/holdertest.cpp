@@ -112,13 +112,24 @@ TestCamera& HolderTest::AnnounceCamera(UINT32 cameraId, const CameraOptions& opt
                                           ChiFeature2PortTypeMetadata, tbm));
     }
 
-    for (const std::unique_ptr<TestPort>& pPort : pCamera->ports)
-    {
-        Manager()->OnTargetBufferManagerCreated(pPort->pTbm, cameraId, &pPort->data, options.hdr ? 1 : 0, kImagePortId,
-                                                kMetadataPortId);
-    }
     m_cameras.push_back(std::move(pCamera));
-    return *m_cameras.back();
+    TestCamera& camera = *m_cameras.back();
+    for (const std::unique_ptr<TestPort>& pPort : camera.ports)
+    {
+        if (options.announce)
+        {
+            AnnouncePort(camera, pPort->pTbm);
+        }
+    }
+    return camera;
+}
+
+void HolderTest::AnnouncePort(TestCamera& camera, host::HostTbm* pTbm)
+{
+    TestPort* pPort = camera.PortOf(pTbm);
+    ASSERT_NE(pPort, nullptr) << "not a TBM of camera " << camera.cameraId;
+    Manager()->OnTargetBufferManagerCreated(pTbm, camera.cameraId, &pPort->data, camera.hdr ? 1 : 0, kImagePortId,
+                                            kMetadataPortId);
 }
 
 bool HolderTest::TearDownTbm(TestCamera& camera, host::HostTbm* pTbm)

@@ -39,6 +39,7 @@ struct CameraOptions
     bool   withMetadata    = true;
     bool   hdr             = false; ///< announce "LongRaw" + "ShortRaw" + "RDIMetadataOutput" ports
     UINT32 firstSequenceId = 0;
+    bool   announce        = true; ///< false: the ports are made, AnnouncePort announces them one by one
 };
 
 /// A camera as the feature graph sets it up: streams, TBMs, announced ports.
@@ -66,6 +67,9 @@ protected:
 
     /// Creates the camera's TBMs and announces them to the manager.
     TestCamera& AnnounceCamera(UINT32 cameraId, const CameraOptions& options = CameraOptions());
+
+    /// Announces one port of `camera` to the manager, as AnnounceCamera does for each.
+    void AnnouncePort(TestCamera& camera, host::HostTbm* pTbm);
 
     /// The graph tears one TBM down: OnTargetBufferManagerDestroy, and Destroy when the manager
     /// leaves it to the caller. Returns the manager's answer.
