@@ -19,11 +19,12 @@ bool EnsureFrameSelectInstance(ChiTBMHolder& holder)
     }
     InitSelectAllocator();
     holder.m_algoHandle = 0;
-    // An instance is made only when it can be ended: the end entry is looked up first (the wrapper keeps
-    // the answer for Destroy), so a lookup that fails cannot leave an instance nobody could free.
-    if (holder.m_pAlgoLib != nullptr && holder.m_pAlgoLib->preFetchFunction(ZSLFindsharpframeDeinitName) == nullptr)
+    // The end entry is looked up before the instance exists: the wrapper keeps the answer, so Destroy
+    // ends the instance without a lookup of its own that could fail. A library without that entry is
+    // still used; Destroy then skips the end call and the instance stays the library's to free.
+    if (holder.m_pAlgoLib != nullptr)
     {
-        return false;
+        holder.m_pAlgoLib->preFetchFunction(ZSLFindsharpframeDeinitName);
     }
     VOID* pInstance = nullptr;
     INT   created   = InitFindSharpFrameInit(holder.m_pAlgoLib, &pInstance);

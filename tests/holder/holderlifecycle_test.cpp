@@ -10,10 +10,11 @@
 #include "hostplatform/control/hostfaults.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/logcapture.h"
-#include "vx/libwrapper.h"
 #include "support/casename.h"
 #include "support/devicetree.h"
 #include "support/holdertest.h"
+#include "support/scriptedframesel.h"
+#include "vx/libwrapper.h"
 
 namespace
 {
@@ -239,6 +240,22 @@ INSTANTIATE_TEST_SUITE_P(Skips, HolderDeinitSkipTest,
                                            DeinitSkipCase{"missing library", 0xBAD, 1, "/odm/lib64/missing.so"}),
                          [](const ::testing::TestParamInfo<DeinitSkipCase>& caseInfo)
                          { return test::CaseName(caseInfo.param.what); });
+
+TEST_F(HolderAlgoLibTest, OpenedLibraryWithoutTheEndEntrySkipsTheCallAndIsStillClosed)
+{
+    static constexpr const char* kPath = "/odm/lib64/libnodeinit.so";
+    m_tree.InstallLibrary(TBM_SCRIPTED_FRAMESEL_NODEINIT_LIBRARY, kPath);
+    std::string hostPath  = m_tree.HostPath(kPath);
+    m_pHolder->m_pAlgoLib = vx::CreateLibWrapper(kPath);
+    ASSERT_NE(m_pHolder->m_pAlgoLib->preFetchFunction("FindsharpframeProcess"), nullptr) << "the library is open";
+    m_pHolder->m_algoHandle = 0x1234;
+    m_pHolder->m_algoInited = 1;
+    ASSERT_TRUE(test::ScriptedFramesel::Loaded(hostPath));
+    DestroyHolder(0);
+    EXPECT_TRUE(host::LogsContaining("FindsharpframeDeinit").empty());
+    EXPECT_EQ(host::LogsContaining("Destroy TBMHolder").size(), 1u);
+    EXPECT_FALSE(test::ScriptedFramesel::Loaded(hostPath)) << "the wrapper is deleted, which closes the library";
+}
 
 TEST_F(HolderLifecycleTest, DestroyWithoutAlgorithmLibrarySkipsDeinit)
 {

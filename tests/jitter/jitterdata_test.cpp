@@ -17,7 +17,8 @@
 #include "support/jitterfixture.h"
 
 // The build tells where the scripted libraries are; without them these tests compile to a notice.
-#if defined(TBM_SCRIPTED_FRAMESEL_LIBRARY) && defined(TBM_SCRIPTED_FRAMESEL_NOSECOND_LIBRARY)
+#if defined(TBM_SCRIPTED_FRAMESEL_LIBRARY) && defined(TBM_SCRIPTED_FRAMESEL_NOSECOND_LIBRARY) &&                       \
+    defined(TBM_SCRIPTED_FRAMESEL_NODEINIT_LIBRARY)
 namespace
 {
 using test::JitterTest;
@@ -150,6 +151,45 @@ TEST_F(JitterDataTest, FailedInstanceIsTriedAgainOnTheNextRating)
     EXPECT_NE(Holder()->m_algoHandle, 0u);
     EXPECT_EQ(m_result.size(), 1u);
     EXPECT_EQ(m_pLibrary->LiveInstances(), 1);
+}
+
+TEST_F(JitterDataTest, LibraryWithoutItsEndEntryRatesEveryFrame)
+{
+    InstallScripted(TBM_SCRIPTED_FRAMESEL_NODEINIT_LIBRARY);
+    ASSERT_TRUE(m_withoutEndEntry);
+    std::vector<UINT32>          ids     = AddRatedFrames(3);
+    std::vector<ZSLJitterResult> answers = {ResultWithScore(2.0f, 10), ResultWithScore(3.0f, 20),
+                                            ResultWithScore(1.0f, 30)};
+    m_pLibrary->SetJitterAnswers(answers);
+
+    EXPECT_EQ(Rate(static_cast<INT>(ids[0]), static_cast<INT>(ids[2])), 0);
+
+    EXPECT_FALSE(LoggedExactly("CalcJitterData : FindsharpframeInit Failed", "[ERROR]"));
+    RatedOrder order = OrderOf(m_result);
+    EXPECT_EQ(order.frameNos,
+              (std::vector<INT32>{static_cast<INT32>(ids[2]), static_cast<INT32>(ids[0]), static_cast<INT32>(ids[1])}));
+    EXPECT_EQ(order.scores, (std::vector<FLOAT>{1.0f, 2.0f, 3.0f}));
+    for (const auto& entry : m_result)
+    {
+        size_t index = static_cast<size_t>(entry.second.frameNo - static_cast<INT32>(ids[0]));
+        ASSERT_LT(index, answers.size());
+        EXPECT_EQ(std::memcmp(&entry.second.result, &answers[index], sizeof(ZSLJitterResult)), 0)
+            << "frame " << entry.second.frameNo << " must carry the 32 bytes the library wrote";
+    }
+    auto calls = m_pLibrary->Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    for (size_t i = 0; i < calls.size(); i++)
+    {
+        EXPECT_EQ(calls[i]->entry, ScriptedFrameselJitter);
+        EXPECT_EQ(calls[i]->image.frameNo, static_cast<int32_t>(ids[i]));
+        EXPECT_NE(calls[i]->handle, nullptr);
+        EXPECT_EQ(calls[i]->handle, calls[0]->handle) << "one instance rates every frame";
+    }
+    EXPECT_EQ(Holder()->m_algoInited, 1);
+    EXPECT_EQ(m_pLibrary->InitCalls(), 1);
+    EXPECT_EQ(m_pLibrary->LiveInstances(), 1);
+    // TearDown destroys the holder: no end call, the instance stays the library's, the wrapper is deleted
+    // (the library is closed once the test lets go of it), and the ledgers are clean.
 }
 
 TEST_F(JitterDataTest, RangeEndingAtTheLargestIdEnds)

@@ -124,6 +124,13 @@ RequestList LongOnlyFirst()
     return list;
 }
 
+RequestList LongOnlyPerFrame()
+{
+    RequestList list(2);
+    list.Group(0, 1, ImageEntry(), SubImageEntry()).Group(1, 1, ImageEntry(), SubImageEntry());
+    return list;
+}
+
 RequestList OneGroup()
 {
     return RequestList::LongAndShort(1);
@@ -179,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                           true},
         RequestLookupCase{
             "first pair of two frames is not found", 2, LongOnlyFirst, {{2, Long}, {1, Long}, {1, Short}}, false},
+        RequestLookupCase{
+            "two frames with one handle each are not a pair", 2, LongOnlyPerFrame, {{2, Long}, {1, Long}}, false},
+        RequestLookupCase{"one frame's long and short are a pair", 1, OneGroup, {{2, Long}, {2, Short}}, true},
         RequestLookupCase{"frames beyond the groups get nothing", 3, OneGroup, {{2, Long}, {2, Short}}, true},
         RequestLookupCase{"entry counts outside one to two", 2, EntryCountsOutOfRange, {{1, Long}, {1, Short}}, true},
         RequestLookupCase{"nothing acquired is not found", 2, NothingEnabled, {}, false}),

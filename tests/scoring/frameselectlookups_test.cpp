@@ -1,11 +1,13 @@
-// The frame-selection library's entry points that cannot be found: whichever lookup fails, an instance of
-// the library exists only while the holder can end it, so the holder's destruction leaves none behind.
+// The frame-selection library's entry points that cannot be found: whichever lookup fails, the holder's
+// destruction ends every instance whose end entry it found, and leaves one without it to the library.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "hostplatform/control/hostinjection.h"
+#include "hostplatform/control/logcapture.h"
 #include "support/bestshotfixture.h"
 
 namespace
@@ -13,41 +15,69 @@ namespace
 using test::BestShotTest;
 using test::SelectionSetup;
 
-class FrameSelectLookupFailureTest : public BestShotTest, public ::testing::WithParamInterface<UINT64>
+SelectionSetup TwoOfFour()
 {
-};
-
-TEST_P(FrameSelectLookupFailureTest, InstanceIsMadeOnlyWhenItsEndCanBeFound)
-{
-    InstallScripted(TBM_SCRIPTED_FRAMESEL_LIBRARY);
     SelectionSetup setup;
     setup.consumerFrames = 4;
     setup.offsets        = {-2, -1};
     setup.requested      = 2;
-    MakeSelection(setup);
-    // The k-th symbol lookup of the holder's life fails: those of the scoring and the one of the holder's
-    // destruction, which the fixture's TearDown runs with the switch still set.
-    host::FailCountedCallAt(host::CallSite::SymbolLookup, GetParam());
-    Run();
-
-    ASSERT_TRUE(host::InjectedFailureHappened()) << "the scoring and the destruction make four lookups";
-    EXPECT_EQ(m_pLibrary->LiveInstances(), Holder()->m_algoInited == 1 ? 1 : 0)
-        << "an instance exists only while the holder keeps it";
-    // TearDown fails the test when the destruction leaves an instance live.
+    return setup;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lookups, FrameSelectLookupFailureTest, ::testing::Values(1u, 2u, 3u),
-                         [](const ::testing::TestParamInfo<UINT64>& caseInfo)
-                         { return "lookup_" + std::to_string(caseInfo.param); });
+struct LookupFailureCase
+{
+    UINT64      lookup;   ///< the k-th symbol lookup of the holder's life fails
+    const char* entry;    ///< the entry point that lookup asks for
+    bool        scored;   ///< the candidates reached the library
+    bool        instance; ///< an instance was made
+    bool        endFound; ///< the holder knows the end entry: its destruction ends the instance
+};
+
+void PrintTo(const LookupFailureCase& value, std::ostream* pStream)
+{
+    *pStream << "lookup " << value.lookup << " (" << value.entry << ")";
+}
+
+class FrameSelectLookupFailureTest : public BestShotTest, public ::testing::WithParamInterface<LookupFailureCase>
+{
+};
+
+TEST_P(FrameSelectLookupFailureTest, DestructionEndsTheInstanceWhoseEndEntryWasFound)
+{
+    const LookupFailureCase& param = GetParam();
+    InstallScripted(TBM_SCRIPTED_FRAMESEL_LIBRARY);
+    MakeSelection(TwoOfFour());
+    // The end entry is looked up before the instance is made, then the init, scoring and eye-open
+    // entries; the wrapper keeps every answer, so the destruction looks nothing up.
+    host::FailCountedCallAt(host::CallSite::SymbolLookup, param.lookup);
+    Run();
+
+    ASSERT_TRUE(host::InjectedFailureHappened());
+    EXPECT_EQ(m_pLibrary->ScoringCalls(), param.scored ? 2 : 0);
+    EXPECT_EQ(Holder()->m_algoInited, param.instance ? 1 : 0);
+    EXPECT_EQ(m_pLibrary->LiveInstances(), param.instance ? 1 : 0);
+    EXPECT_EQ(m_info.offsets, param.scored ? (std::vector<INT32>{-1, -2}) : (std::vector<INT32>{-2, -1}))
+        << "scored: the last answer, -1, comes first";
+    m_withoutEndEntry = !param.endFound;
+
+    DestroyHolder();
+
+    EXPECT_EQ(m_pLibrary->DeinitCalls(), (param.instance && param.endFound) ? 1 : 0);
+    EXPECT_EQ(m_pLibrary->LiveInstances(), (param.instance && !param.endFound) ? 1 : 0);
+    EXPECT_TRUE(host::LogsContaining("FindsharpframeDeinit Failed").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lookups, FrameSelectLookupFailureTest,
+                         ::testing::Values(LookupFailureCase{1, "FindsharpframeDeinit", true, true, false},
+                                           LookupFailureCase{2, "FindsharpframeInit", false, false, true},
+                                           LookupFailureCase{3, "FindsharpframeProcess", false, true, true}),
+                         [](const ::testing::TestParamInfo<LookupFailureCase>& caseInfo)
+                         { return "lookup_" + std::to_string(caseInfo.param.lookup); });
 
 TEST_F(BestShotTest, EndEntryThatCannotBeFoundAtDestructionLeavesNoInstance)
 {
     InstallScripted(TBM_SCRIPTED_FRAMESEL_LIBRARY);
-    SelectionSetup setup;
-    setup.consumerFrames = 4;
-    setup.offsets        = {-2, -1};
-    setup.requested      = 2;
-    MakeSelection(setup);
+    MakeSelection(TwoOfFour());
     host::ArmCallCounting();
     Run();
     UINT64 lookups = 0;

@@ -26,6 +26,7 @@ void BestShotTest::SetUp()
 
 void BestShotTest::TearDown()
 {
+    int liveBeforeDestruction = (m_pLibrary != nullptr) ? m_pLibrary->LiveInstances() : 0;
     if (m_pHolder != nullptr)
     {
         Manager()->Unregister(m_pHolder);
@@ -36,9 +37,19 @@ void BestShotTest::TearDown()
     HolderTest::TearDown();
     if (m_pLibrary != nullptr)
     {
-        EXPECT_EQ(m_pLibrary->LiveInstances(), 0) << "the holder's destruction must end its library instance";
+        if (m_withoutEndEntry)
+        {
+            EXPECT_EQ(m_pLibrary->LiveInstances(), liveBeforeDestruction)
+                << "without its end entry the library's instance is the library's to free";
+        }
+        else
+        {
+            EXPECT_EQ(m_pLibrary->LiveInstances(), 0) << "the holder's destruction must end its library instance";
+        }
+        m_pLibrary.reset();
+        EXPECT_FALSE(ScriptedFramesel::Loaded(m_tree.HostPath(ZSLFrameSelectLibraryPath)))
+            << "the holder's destruction must delete its library wrapper, which closes the library";
     }
-    m_pLibrary.reset();
     host::detail::ResetVeda();
     host::detail::ResetHeap();
     host::UseSystemClocks();
@@ -50,6 +61,7 @@ void BestShotTest::InstallScripted(const std::string& hostLibrary)
     m_pLibrary.reset(new ScriptedFramesel(m_tree.HostPath(ZSLFrameSelectLibraryPath)));
     ASSERT_TRUE(m_pLibrary->Complete()) << hostLibrary;
     m_pLibrary->Reset();
+    m_withoutEndEntry = !m_pLibrary->HasEntry(ZSLFindsharpframeDeinitName);
 }
 
 ChiTBMHolder* BestShotTest::Holder(UINT32 cameraId, UINT32 format)
@@ -67,6 +79,15 @@ ChiTBMHolder* BestShotTest::Holder(UINT32 cameraId, UINT32 format)
         EXPECT_NE(m_pHolder, nullptr);
     }
     return m_pHolder;
+}
+
+void BestShotTest::DestroyHolder()
+{
+    ASSERT_NE(m_pHolder, nullptr);
+    Manager()->Unregister(m_pHolder);
+    m_pHolder = nullptr;
+    EXPECT_TRUE(TearDownTbm(*m_pCamera, m_pCamera->Image())) << "the manager destroys an unregistered holder";
+    EXPECT_EQ(Manager()->m_pTBMHolders[m_pCamera->cameraId], nullptr);
 }
 
 void BestShotTest::MakeSelection(const SelectionSetup& setup)

@@ -72,6 +72,10 @@ protected:
     /// The camera of Holder(); null before.
     TestCamera* Camera() const { return m_pCamera; }
 
+    /// Gives back the holder's registration and tears its image TBM down, so that the manager destroys
+    /// the holder as the graph's teardown does. The test uses no holder afterwards.
+    void DestroyHolder();
+
     /// Builds the request and the per-frame lists of `setup` on Holder()'s camera: its frames, then
     /// SlotValues in every slot. Frames are added once; later calls reuse them.
     void MakeSelection(const SelectionSetup& setup);
@@ -96,9 +100,12 @@ protected:
 
     DeviceTree                        m_tree;
     std::unique_ptr<ScriptedFramesel> m_pLibrary;
-    FrameSelectRequestInfo            m_info;
-    FrameSelectFrameParameter         m_parameter;
-    ChiVEVCaptureDataInfo             m_capture = {};
+    /// The holder cannot find the library's end entry (InstallScripted sets it for a variant without
+    /// one; a test whose lookup of it fails sets it): its destruction leaves the instance to the library.
+    bool                      m_withoutEndEntry = false;
+    FrameSelectRequestInfo    m_info;
+    FrameSelectFrameParameter m_parameter;
+    ChiVEVCaptureDataInfo     m_capture = {};
 
 private:
     ChiTBMHolder*       m_pHolder = nullptr;

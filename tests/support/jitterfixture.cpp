@@ -23,12 +23,23 @@ void JitterTest::SetUp()
 void JitterTest::TearDown()
 {
     // The holder's Destroy frees the library instance; the controls must outlive it to count that.
+    int liveBeforeDestruction = (m_pLibrary != nullptr) ? m_pLibrary->LiveInstances() : 0;
     PerFrameTest::TearDown();
     if (m_pLibrary != nullptr)
     {
-        EXPECT_EQ(m_pLibrary->LiveInstances(), 0) << "the holder left a library instance behind";
+        if (m_withoutEndEntry)
+        {
+            EXPECT_EQ(m_pLibrary->LiveInstances(), liveBeforeDestruction)
+                << "without its end entry the library's instance is the library's to free";
+        }
+        else
+        {
+            EXPECT_EQ(m_pLibrary->LiveInstances(), 0) << "the holder left a library instance behind";
+        }
+        m_pLibrary.reset();
+        EXPECT_FALSE(ScriptedFramesel::Loaded(m_tree.HostPath(ZSLFrameSelectLibraryPath)))
+            << "the holder's destruction must delete its library wrapper, which closes the library";
     }
-    m_pLibrary.reset();
 }
 
 void JitterTest::InstallScripted(const std::string& hostLibrary)
@@ -40,6 +51,7 @@ void JitterTest::InstallScripted(const std::string& hostLibrary)
         m_pLibrary->Reset();
     }
     ASSERT_TRUE(m_pLibrary->Complete()) << hostLibrary;
+    m_withoutEndEntry = !m_pLibrary->HasEntry(ZSLFindsharpframeDeinitName);
 }
 
 UINT32 JitterTest::AddRatedFrame()

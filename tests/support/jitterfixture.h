@@ -61,6 +61,8 @@ protected:
 
     DeviceTree                        m_tree;
     std::unique_ptr<ScriptedFramesel> m_pLibrary;
+    /// The installed library has no end entry: the holder's destruction leaves the instance to it.
+    bool m_withoutEndEntry = false;
 };
 
 } // namespace test

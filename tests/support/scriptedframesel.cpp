@@ -45,6 +45,21 @@ bool ScriptedFramesel::Complete() const
            m_initCallCount && m_deinitCallCount && m_liveInstances && m_getCall && m_recordedCalls;
 }
 
+bool ScriptedFramesel::HasEntry(const char* pName) const
+{
+    return m_pHandle != nullptr && dlsym(m_pHandle, pName) != nullptr;
+}
+
+bool ScriptedFramesel::Loaded(const std::string& hostPath)
+{
+    void* pHandle = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (pHandle != nullptr)
+    {
+        dlclose(pHandle);
+    }
+    return pHandle != nullptr;
+}
+
 void ScriptedFramesel::SetAnswers(const std::vector<int>& answers) const
 {
     m_setAnswers(answers.data(), static_cast<int>(answers.size()));

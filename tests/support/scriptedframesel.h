@@ -26,6 +26,12 @@ public:
     /// True when the library loaded and every control function was found.
     bool Complete() const;
 
+    /// True when the library exports `pName` (a variant may leave an entry point out).
+    bool HasEntry(const char* pName) const;
+
+    /// True while the library at `hostPath` is loaded in the process (by anyone).
+    static bool Loaded(const std::string& hostPath);
+
     void Reset() const { m_reset(); }
     /// The scoring calls answer these, in call order; afterwards each answers its own frameNo.
     void SetAnswers(const std::vector<int>& answers) const;
