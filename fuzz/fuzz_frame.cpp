@@ -322,8 +322,11 @@ private:
         }
         case 15:
         {
-            UINT32 tag   = AnyTag();
-            UINT32 count = m_input.ConsumeIntegralInRange<UINT32>(0, 4);
+            UINT32 tag = AnyTag();
+            // A known tag is written with its own count, as the stack does: another count is the
+            // writer's broken contract, which the host records. Unknown tags take any count.
+            UINT32 count =
+                host::TagCount(tag) != 0 ? host::TagCount(tag) : m_input.ConsumeIntegralInRange<UINT32>(0, 4);
             // Room for `count` values of any element size the registry gives.
             UINT32             element = host::TagElementSize(tag) == 0 ? 8 : host::TagElementSize(tag);
             std::vector<UINT8> value(static_cast<size_t>(count) * element + 1, 0x11);

@@ -19,14 +19,15 @@ namespace
 const CHAR kTarget[] = "fuzz_framereaders";
 
 /// A tag a reader reads, with the bytes its layout needs. The readers get a pointer and no size, as
-/// on the device, where the tag registry fixes the size of every value: a shorter value is a broken
-/// platform, not bad input, so values are never shorter than their layout (longer is allowed).
+/// on the device, where the tag registry fixes the size of every value: a value of another size is
+/// a broken writer, not bad input (the host refuses it and records a violation), so every value has
+/// the registry's size, which holds the layout.
 struct ReadTag
 {
     const CHAR* pSection; ///< null: an Android tag by id
     const CHAR* pName;
     UINT32      tagId;
-    UINT32      minimumBytes;
+    UINT32      layoutBytes;
 };
 
 const ReadTag kTags[] = {
@@ -79,7 +80,11 @@ void SetTags(FuzzedDataProvider& input, ChiMetadata& metadata)
         {
             fuzz::Fail(kTarget, std::string("unknown tag ") + tag.pName);
         }
-        UINT32             bytes = tag.minimumBytes + input.ConsumeIntegralInRange<UINT32>(0, 8);
+        UINT32 bytes = host::TagValueBytes(tagId);
+        if (bytes < tag.layoutBytes)
+        {
+            fuzz::Fail(kTarget, std::string("the registry's value of ") + tag.pName + " is shorter than its layout");
+        }
         std::vector<UINT8> value(bytes, 0);
         for (UINT32 offset = 0; offset + sizeof(INT32) <= bytes; offset += sizeof(INT32))
         {

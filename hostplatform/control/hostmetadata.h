@@ -8,11 +8,15 @@
 #include "chi/chimetadata.h"
 
 /// The host ChiMetadata stores each tag in a heap block of its own, made afresh on every set, so a
-/// pointer kept across a set of the same tag is a dangling one that ASan reports. SetTag copies
-/// count x element size bytes (the registry's size; the type id and flags are not read) and answers
-/// CDKResultEInvalidPointer for null data or names, CDKResultENoSuch for an unknown tag, and
-/// CDKResultEInvalidArg for a count of 0 or a value over 64 MiB. An object is used by one writer at
-/// a time; different objects may be used from different threads.
+/// pointer kept across a set of the same tag is a dangling one that ASan reports. Every tag has a
+/// type in the registry: an element size and a count. SetTag copies count x element size bytes (the
+/// type id and flags are not read). A tag of fixed count (every built-in tag) takes a value of exactly
+/// its element size x count bytes, as on the device, where readers take a pointer and no size: a write
+/// of another size (a count of 0 too) stores nothing, answers CDKResultEInvalidArg and is recorded as
+/// a contract violation in the ledger. A tag registered with any count takes 1 byte to 64 MiB
+/// (CDKResultEInvalidArg otherwise, not recorded). Other answers: CDKResultEInvalidPointer for null
+/// data or names, CDKResultENoSuch for an unknown tag. An object is used by one writer at a time;
+/// different objects may be used from different threads.
 namespace host
 {
 
@@ -28,15 +32,21 @@ static const CHAR HdrFeatureModeSection[] = "org.quic.camera.hdrfeaturemode";
 static const CHAR CaptureSection[]        = "com.tavorin.capture.metadata";
 static const CHAR SensorMetaDataSection[] = "org.codeaurora.qcamera3.sensor_meta_data";
 
+/// Byte sizes of the built-in record tags, stored as byte arrays: the IFE crop record (the crop at byte
+/// 32), the selection debug record, and the sensor-mode record (words at bytes 4, 64 and 76).
+static const UINT32 AppliedCropBytes     = 48;
+static const UINT32 ZslSelectedInfoBytes = 184;
+static const UINT32 SensorModeInfoBytes  = 80;
+
 /// Vendor-tag table indexes answered out of the box (ChxUtils and CamX::VendorTagManager).
 static const UINT32 SensorModeVendorTagIndex     = 51;  ///< SensorMetaDataSection / "sensor_mode_info"
 static const UINT32 SensorModeInfoVendorTagIndex = 230; ///< SensorMetaDataSection / "sensor_mode_info"
 
 /// Registers a vendor tag whose values are `count` elements of `elementSize` bytes (1 = a byte
-/// count). Registering known names again with the same element size answers the same id. Answers 0
-/// when `elementSize` is 0, a name is empty, or the names are known with another element size.
-/// Thread safe.
-UINT32 RegisterVendorTag(const std::string& section, const std::string& name, UINT32 elementSize);
+/// count); `count` 0 lets every write choose its count. Registering known names again with the same
+/// element size and count answers the same id. Answers 0 when `elementSize` is 0, a name is empty,
+/// the value would exceed 64 MiB, or the names are known with another type. Thread safe.
+UINT32 RegisterVendorTag(const std::string& section, const std::string& name, UINT32 elementSize, UINT32 count = 0);
 
 /// The id of a tag by section and name (Android tags answer too, e.g. "android.sensor"/"timestamp");
 /// 0 when unknown. Thread safe.
@@ -45,6 +55,13 @@ UINT32 FindVendorTag(const std::string& section, const std::string& name);
 /// Element size of a known tag id; 0 when unknown. Thread safe.
 UINT32 TagElementSize(UINT32 tagId);
 
+/// Element count of a tag of fixed count; 0 when the tag takes any count or is unknown. Thread safe.
+UINT32 TagCount(UINT32 tagId);
+
+/// Bytes of every value of a tag of fixed count (element size x count); 0 when the tag takes any
+/// count or is unknown. Thread safe.
+UINT32 TagValueBytes(UINT32 tagId);
+
 /// Makes vendor-tag table index `index` name the tag (section, name) for ChxUtils and
 /// CamX::VendorTagManager; the tag need not be registered yet. Thread safe.
 VOID MapVendorTagIndex(UINT32 index, const std::string& section, const std::string& name);
@@ -52,9 +69,10 @@ VOID MapVendorTagIndex(UINT32 index, const std::string& section, const std::stri
 /// A new empty metadata object owned by the caller.
 std::unique_ptr<ChiMetadata> NewMetadata();
 
-/// Stores `byteSize` bytes as the value of a known tag, whatever its element size, so that tests can
-/// store any record. CDKResultEInvalidPointer for null data, CDKResultEInvalidArg for size 0,
-/// CDKResultENoSuch for an unknown tag id.
+/// Stores `byteSize` bytes as the value of a known tag, under the size rules of SetTag: a tag of
+/// fixed count takes exactly TagValueBytes (another size is refused with CDKResultEInvalidArg and
+/// recorded as a violation), a tag of any count 1 byte to 64 MiB. CDKResultEInvalidPointer for null
+/// data, CDKResultENoSuch for an unknown tag id.
 CDKResult SetTagBytes(ChiMetadata& metadata, UINT32 tagId, const VOID* pData, UINT32 byteSize);
 
 /// Stores a plain value of type T as the value of `tagId` (see SetTagBytes).

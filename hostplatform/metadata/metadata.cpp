@@ -7,6 +7,7 @@
 #include "chi/chimetadata.h"
 #include "control/hostinjection.h"
 #include "control/hostmetadata.h"
+#include "internal/ledgerrecord.h"
 #include "internal/resethooks.h"
 #include "replay/recordhooks.h"
 
@@ -39,6 +40,7 @@ struct TagInfo
     std::string section;
     std::string name;
     UINT32      elementSize;
+    UINT32      count; ///< 0: any number of elements
 };
 
 struct BuiltInTag
@@ -47,33 +49,37 @@ struct BuiltInTag
     const CHAR* pSection;
     const CHAR* pName;
     UINT32      elementSize;
+    UINT32      count;
 };
 
+// Every tag the library reads or writes has one fixed value size, as the device's tag registry gives
+// it: a value of another size is the writer's fault, and the readers take a pointer and no size.
+// Records whose layout the stack owns are byte arrays of the record's size.
 const BuiltInTag BuiltInTags[] = {
-    {ChiTagControlAfState, "android.control", "afState", 1},
-    {ChiTagJpegOrientation, "android.jpeg", "orientation", 4},
-    {ChiTagLensFacing, "android.lens", "facing", 1},
-    {ChiTagSensorExposureTime, "android.sensor", "exposureTime", 8},
-    {ChiTagSensorFrameDuration, "android.sensor", "frameDuration", 8},
-    {ChiTagSensorTimestamp, "android.sensor", "timestamp", 8},
-    {ChiTagSensorRollingShutterSkew, "android.sensor", "rollingShutterSkew", 8},
-    {0, QtimerSection, "timestamp", 8},
-    {0, FocusValueSection, "FocusValue", 4},
-    {0, IfeCropInfoSection, "AppliedCrop", 1},
-    {0, HdrFeatureModeSection, "HDRFeatureMode", 4},
-    {0, CaptureSection, "AEState", 8},
-    {0, CaptureSection, "FrameType", 4},
-    {0, CaptureSection, "AEStateForZSL", 8},
-    {0, CaptureSection, "tinysize", 1},
-    {0, CaptureSection, "orvekFacePortrait", 1},
-    {0, CaptureSection, "orvekFaceRolls", 1},
-    {0, CaptureSection, "orvekFaceEulerAngles", 1},
-    {0, CaptureSection, "cameraSceneMode", 4},
-    {0, CaptureSection, "SensorColorFilterArr", 1},
-    {0, CaptureSection, "ZSLSelectedInfo", 1},
-    {0, CaptureSection, "timeIndex", 8},
-    {0, CaptureSection, "previewCameraIndex", 1},
-    {0, SensorMetaDataSection, "sensor_mode_info", 1},
+    {ChiTagControlAfState, "android.control", "afState", 1, 1},
+    {ChiTagJpegOrientation, "android.jpeg", "orientation", 4, 1},
+    {ChiTagLensFacing, "android.lens", "facing", 1, 1},
+    {ChiTagSensorExposureTime, "android.sensor", "exposureTime", 8, 1},
+    {ChiTagSensorFrameDuration, "android.sensor", "frameDuration", 8, 1},
+    {ChiTagSensorTimestamp, "android.sensor", "timestamp", 8, 1},
+    {ChiTagSensorRollingShutterSkew, "android.sensor", "rollingShutterSkew", 8, 1},
+    {0, QtimerSection, "timestamp", 8, 1},
+    {0, FocusValueSection, "FocusValue", 4, 1},
+    {0, IfeCropInfoSection, "AppliedCrop", 1, AppliedCropBytes},
+    {0, HdrFeatureModeSection, "HDRFeatureMode", 4, 1},
+    {0, CaptureSection, "AEState", 8, 1},
+    {0, CaptureSection, "FrameType", 4, 1},
+    {0, CaptureSection, "AEStateForZSL", 8, 1},
+    {0, CaptureSection, "tinysize", 4, 2},
+    {0, CaptureSection, "orvekFacePortrait", 4, 41},
+    {0, CaptureSection, "orvekFaceRolls", 4, 11},
+    {0, CaptureSection, "orvekFaceEulerAngles", 4, 31},
+    {0, CaptureSection, "cameraSceneMode", 4, 1},
+    {0, CaptureSection, "SensorColorFilterArr", 4, 1},
+    {0, CaptureSection, "ZSLSelectedInfo", 1, ZslSelectedInfoBytes},
+    {0, CaptureSection, "timeIndex", 8, 1},
+    {0, CaptureSection, "previewCameraIndex", 1, 1},
+    {0, SensorMetaDataSection, "sensor_mode_info", 1, SensorModeInfoBytes},
 };
 
 typedef std::pair<std::string, std::string> TagName;
@@ -95,16 +101,17 @@ public:
         for (const BuiltInTag& tag : BuiltInTags)
         {
             UINT32 id                                  = tag.id != 0 ? tag.id : m_nextVendorId++;
-            m_byId[id]                                 = TagInfo{tag.pSection, tag.pName, tag.elementSize};
+            m_byId[id]                                 = TagInfo{tag.pSection, tag.pName, tag.elementSize, tag.count};
             m_byName[TagName(tag.pSection, tag.pName)] = id;
         }
         m_vendorIndex[SensorModeVendorTagIndex]     = TagName(SensorMetaDataSection, "sensor_mode_info");
         m_vendorIndex[SensorModeInfoVendorTagIndex] = TagName(SensorMetaDataSection, "sensor_mode_info");
     }
 
-    UINT32 Register(const std::string& section, const std::string& name, UINT32 elementSize)
+    UINT32 Register(const std::string& section, const std::string& name, UINT32 elementSize, UINT32 count)
     {
-        if (elementSize == 0 || section.empty() || name.empty())
+        if (elementSize == 0 || section.empty() || name.empty() ||
+            static_cast<UINT64>(elementSize) * count > MaxTagBytes)
         {
             return 0;
         }
@@ -112,10 +119,11 @@ public:
         auto                        it = m_byName.find(TagName(section, name));
         if (it != m_byName.end())
         {
-            return m_byId[it->second].elementSize == elementSize ? it->second : 0;
+            const TagInfo& known = m_byId[it->second];
+            return (known.elementSize == elementSize && known.count == count) ? it->second : 0;
         }
         UINT32 id                        = m_nextVendorId++;
-        m_byId[id]                       = TagInfo{section, name, elementSize};
+        m_byId[id]                       = TagInfo{section, name, elementSize, count};
         m_byName[TagName(section, name)] = id;
         return id;
     }
@@ -132,6 +140,19 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         auto                        it = m_byId.find(tagId);
         return it == m_byId.end() ? 0 : it->second.elementSize;
+    }
+
+    /// The names and type of `tagId`; false when the id is unknown.
+    bool Lookup(UINT32 tagId, TagInfo& info) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto                        it = m_byId.find(tagId);
+        if (it == m_byId.end())
+        {
+            return false;
+        }
+        info = it->second;
+        return true;
     }
 
     VOID MapIndex(UINT32 index, const std::string& section, const std::string& name)
@@ -178,24 +199,50 @@ VOID StoreValue(ChiMetadata::Storage& storage, UINT32 tagId, const VOID* pData, 
     storage.values[tagId] = std::move(value);
 }
 
-CDKResult SetCounted(ChiMetadata::Storage& storage, UINT32 tagId, const VOID* pData, UINT32 count)
+/// Whether a value of `byteSize` bytes fits the type of the tag. A tag of fixed size takes exactly
+/// that size, anything else being a broken contract that is recorded; a tag of any count takes a
+/// value of 1 to MaxTagBytes bytes.
+CDKResult CheckValueSize(UINT32 tagId, const TagInfo& info, UINT64 byteSize)
+{
+    if (info.count == 0)
+    {
+        return (byteSize == 0 || byteSize > MaxTagBytes) ? CDKResultEInvalidArg : CDKResultSuccess;
+    }
+    UINT64 expected = static_cast<UINT64>(info.elementSize) * info.count;
+    if (byteSize != expected)
+    {
+        detail::LedgerViolation("metadata write of %s/%s (tag 0x%08X) with %llu bytes; the tag holds %u x %u bytes",
+                                info.section.c_str(), info.name.c_str(), tagId,
+                                static_cast<unsigned long long>(byteSize), info.count, info.elementSize);
+        return CDKResultEInvalidArg;
+    }
+    return CDKResultSuccess;
+}
+
+/// Stores `byteSize` bytes at `pData` as the value of `tagId` when the tag is known and the size is
+/// its own; nothing is stored otherwise.
+CDKResult SetSized(ChiMetadata::Storage& storage, UINT32 tagId, const VOID* pData, UINT64 byteSize)
 {
     if (pData == nullptr)
     {
         return CDKResultEInvalidPointer;
     }
-    UINT32 elementSize = Registry().ElementSize(tagId);
-    if (elementSize == 0)
+    TagInfo info;
+    if (!Registry().Lookup(tagId, info))
     {
         return CDKResultENoSuch;
     }
-    UINT64 byteSize = static_cast<UINT64>(count) * elementSize;
-    if (count == 0 || byteSize > MaxTagBytes)
+    CDKResult result = CheckValueSize(tagId, info, byteSize);
+    if (result == CDKResultSuccess)
     {
-        return CDKResultEInvalidArg;
+        StoreValue(storage, tagId, pData, static_cast<UINT32>(byteSize));
     }
-    StoreValue(storage, tagId, pData, static_cast<UINT32>(byteSize));
-    return CDKResultSuccess;
+    return result;
+}
+
+CDKResult SetCounted(ChiMetadata::Storage& storage, UINT32 tagId, const VOID* pData, UINT32 count)
+{
+    return SetSized(storage, tagId, pData, static_cast<UINT64>(count) * Registry().ElementSize(tagId));
 }
 
 /// Bytes a set of `count` elements of `tagId` reads from the caller; 0 for an unknown tag or a count
@@ -208,9 +255,9 @@ UINT32 PayloadBytes(UINT32 tagId, UINT32 count)
 
 } // namespace
 
-UINT32 RegisterVendorTag(const std::string& section, const std::string& name, UINT32 elementSize)
+UINT32 RegisterVendorTag(const std::string& section, const std::string& name, UINT32 elementSize, UINT32 count)
 {
-    return Registry().Register(section, name, elementSize);
+    return Registry().Register(section, name, elementSize, count);
 }
 
 UINT32 FindVendorTag(const std::string& section, const std::string& name)
@@ -221,6 +268,18 @@ UINT32 FindVendorTag(const std::string& section, const std::string& name)
 UINT32 TagElementSize(UINT32 tagId)
 {
     return Registry().ElementSize(tagId);
+}
+
+UINT32 TagCount(UINT32 tagId)
+{
+    TagInfo info;
+    return Registry().Lookup(tagId, info) ? info.count : 0;
+}
+
+UINT32 TagValueBytes(UINT32 tagId)
+{
+    TagInfo info;
+    return Registry().Lookup(tagId, info) ? info.elementSize * info.count : 0;
 }
 
 VOID MapVendorTagIndex(UINT32 index, const std::string& section, const std::string& name)
@@ -235,20 +294,7 @@ std::unique_ptr<ChiMetadata> NewMetadata()
 
 CDKResult SetTagBytes(ChiMetadata& metadata, UINT32 tagId, const VOID* pData, UINT32 byteSize)
 {
-    if (pData == nullptr)
-    {
-        return CDKResultEInvalidPointer;
-    }
-    if (Registry().ElementSize(tagId) == 0)
-    {
-        return CDKResultENoSuch;
-    }
-    if (byteSize == 0 || byteSize > MaxTagBytes)
-    {
-        return CDKResultEInvalidArg;
-    }
-    StoreValue(*metadata.GetStorage(), tagId, pData, byteSize);
-    return CDKResultSuccess;
+    return SetSized(*metadata.GetStorage(), tagId, pData, byteSize);
 }
 
 UINT32 TagByteSize(const ChiMetadata& metadata, UINT32 tagId)

@@ -17,43 +17,47 @@ namespace
 
 using HostMetadataTest = HostPlatformTest;
 
-TEST_F(HostMetadataTest, BuiltInTagsHaveDistinctIdsAndTheirElementSizes)
+/// A built-in tag and the type the host registers for it.
+struct BuiltInTagType
 {
-    struct Case
-    {
-        const CHAR* section;
-        const CHAR* name;
-        UINT32      elementSize;
-        UINT32      androidId; ///< 0 for vendor tags
-    };
-    const Case cases[] = {
-        {"android.control", "afState", 1, ChiTagControlAfState},
-        {"android.jpeg", "orientation", 4, ChiTagJpegOrientation},
-        {"android.lens", "facing", 1, ChiTagLensFacing},
-        {"android.sensor", "exposureTime", 8, ChiTagSensorExposureTime},
-        {"android.sensor", "frameDuration", 8, ChiTagSensorFrameDuration},
-        {"android.sensor", "timestamp", 8, ChiTagSensorTimestamp},
-        {"android.sensor", "rollingShutterSkew", 8, ChiTagSensorRollingShutterSkew},
-        {host::QtimerSection, "timestamp", 8, 0},
-        {host::FocusValueSection, "FocusValue", 4, 0},
-        {host::IfeCropInfoSection, "AppliedCrop", 1, 0},
-        {host::HdrFeatureModeSection, "HDRFeatureMode", 4, 0},
-        {host::CaptureSection, "AEState", 8, 0},
-        {host::CaptureSection, "FrameType", 4, 0},
-        {host::CaptureSection, "AEStateForZSL", 8, 0},
-        {host::CaptureSection, "tinysize", 1, 0},
-        {host::CaptureSection, "orvekFacePortrait", 1, 0},
-        {host::CaptureSection, "orvekFaceRolls", 1, 0},
-        {host::CaptureSection, "orvekFaceEulerAngles", 1, 0},
-        {host::CaptureSection, "cameraSceneMode", 4, 0},
-        {host::CaptureSection, "SensorColorFilterArr", 1, 0},
-        {host::CaptureSection, "ZSLSelectedInfo", 1, 0},
-        {host::CaptureSection, "timeIndex", 8, 0},
-        {host::CaptureSection, "previewCameraIndex", 1, 0},
-        {host::SensorMetaDataSection, "sensor_mode_info", 1, 0},
-    };
+    const CHAR* section;
+    const CHAR* name;
+    UINT32      elementSize;
+    UINT32      count;
+    UINT32      androidId; ///< 0 for vendor tags
+};
+
+const BuiltInTagType kBuiltInTags[] = {
+    {"android.control", "afState", 1, 1, ChiTagControlAfState},
+    {"android.jpeg", "orientation", 4, 1, ChiTagJpegOrientation},
+    {"android.lens", "facing", 1, 1, ChiTagLensFacing},
+    {"android.sensor", "exposureTime", 8, 1, ChiTagSensorExposureTime},
+    {"android.sensor", "frameDuration", 8, 1, ChiTagSensorFrameDuration},
+    {"android.sensor", "timestamp", 8, 1, ChiTagSensorTimestamp},
+    {"android.sensor", "rollingShutterSkew", 8, 1, ChiTagSensorRollingShutterSkew},
+    {host::QtimerSection, "timestamp", 8, 1, 0},
+    {host::FocusValueSection, "FocusValue", 4, 1, 0},
+    {host::IfeCropInfoSection, "AppliedCrop", 1, 48, 0},
+    {host::HdrFeatureModeSection, "HDRFeatureMode", 4, 1, 0},
+    {host::CaptureSection, "AEState", 8, 1, 0},
+    {host::CaptureSection, "FrameType", 4, 1, 0},
+    {host::CaptureSection, "AEStateForZSL", 8, 1, 0},
+    {host::CaptureSection, "tinysize", 4, 2, 0},
+    {host::CaptureSection, "orvekFacePortrait", 4, 41, 0},
+    {host::CaptureSection, "orvekFaceRolls", 4, 11, 0},
+    {host::CaptureSection, "orvekFaceEulerAngles", 4, 31, 0},
+    {host::CaptureSection, "cameraSceneMode", 4, 1, 0},
+    {host::CaptureSection, "SensorColorFilterArr", 4, 1, 0},
+    {host::CaptureSection, "ZSLSelectedInfo", 1, 184, 0},
+    {host::CaptureSection, "timeIndex", 8, 1, 0},
+    {host::CaptureSection, "previewCameraIndex", 1, 1, 0},
+    {host::SensorMetaDataSection, "sensor_mode_info", 1, 80, 0},
+};
+
+TEST_F(HostMetadataTest, BuiltInTagsHaveDistinctIdsAndTheirTypes)
+{
     std::set<UINT32> ids;
-    for (const Case& c : cases)
+    for (const BuiltInTagType& c : kBuiltInTags)
     {
         SCOPED_TRACE(std::string(c.section) + "/" + c.name);
         UINT32 id = host::FindVendorTag(c.section, c.name);
@@ -66,10 +70,124 @@ TEST_F(HostMetadataTest, BuiltInTagsHaveDistinctIdsAndTheirElementSizes)
             EXPECT_GE(id, host::FirstVendorTagId);
         }
         EXPECT_EQ(host::TagElementSize(id), c.elementSize);
+        EXPECT_EQ(host::TagCount(id), c.count);
+        EXPECT_EQ(host::TagValueBytes(id), c.elementSize * c.count);
         EXPECT_TRUE(ids.insert(id).second) << "id 0x" << std::hex << id << " given twice";
     }
     EXPECT_EQ(host::FindVendorTag(host::CaptureSection, "noSuchTag"), 0u);
     EXPECT_EQ(host::FindVendorTag("no.such.section", "timestamp"), 0u);
+    EXPECT_EQ(host::TagCount(0x12345678), 0u);
+    EXPECT_EQ(host::TagValueBytes(0x12345678), 0u);
+}
+
+/// The ways a test writes a tag's value: by id or by names with an element count, or as raw bytes.
+enum class WritePath
+{
+    ById,
+    ByName,
+    Bytes,
+};
+
+const CHAR* NameOf(WritePath path)
+{
+    return path == WritePath::ById ? "by id" : path == WritePath::ByName ? "by name" : "raw bytes";
+}
+
+/// A size to write, relative to the tag's own: `elements` more elements (a count of 0 when `empty`),
+/// and for raw writes `bytes` more bytes.
+struct WriteSize
+{
+    const CHAR* what;
+    INT32       elements;
+    INT32       bytes;
+    bool        empty;
+};
+
+const WriteSize kWriteSizes[] = {
+    {"its own size", 0, 0, false},     {"short by an element", -1, 0, false}, {"long by an element", 1, 0, false},
+    {"short by a byte", 0, -1, false}, {"long by a byte", 0, 1, false},       {"count 0", 0, 0, true},
+};
+
+/// One write of `tag` at `size` by `path`; `pWritten` receives the bytes it offers.
+CDKResult WriteTag(ChiMetadata& meta, const BuiltInTagType& tag, WritePath path, const WriteSize& size,
+                   const UINT8* pData, UINT32* pWritten)
+{
+    UINT32 elements = size.empty ? 0 : static_cast<UINT32>(static_cast<INT32>(tag.count) + size.elements);
+    *pWritten       = size.empty ? 0 : static_cast<UINT32>(static_cast<INT32>(elements * tag.elementSize) + size.bytes);
+    UINT32 id       = host::FindVendorTag(tag.section, tag.name);
+    switch (path)
+    {
+    case WritePath::ById:
+        return meta.SetTag(id, pData, elements, 0);
+    case WritePath::ByName:
+        return meta.SetTag(tag.section, tag.name, pData, elements, 0);
+    default:
+        return host::SetTagBytes(meta, id, pData, *pWritten);
+    }
+}
+
+/// The violation a refused write of `written` bytes records.
+std::string SizeViolation(const BuiltInTagType& tag, UINT32 written)
+{
+    CHAR text[256];
+    snprintf(text, sizeof(text), "metadata write of %s/%s (tag 0x%08X) with %u bytes; the tag holds %u x %u bytes",
+             tag.section, tag.name, host::FindVendorTag(tag.section, tag.name), written, tag.count, tag.elementSize);
+    return text;
+}
+
+TEST_F(HostMetadataTest, AWriteOfAnotherSizeIsRefusedKeepsTheOldValueAndIsAViolation)
+{
+    std::vector<std::string> expected;
+    for (const BuiltInTagType& tag : kBuiltInTags)
+    {
+        const UINT32       bytes = tag.elementSize * tag.count;
+        UINT32             id    = host::FindVendorTag(tag.section, tag.name);
+        std::vector<UINT8> oldValue(bytes, 0xA5);
+        std::vector<UINT8> newValue(bytes + tag.elementSize + 1); // room for the longest write
+        for (size_t index = 0; index < newValue.size(); ++index)
+        {
+            newValue[index] = static_cast<UINT8>(index + 1);
+        }
+        for (WritePath path : {WritePath::ById, WritePath::ByName, WritePath::Bytes})
+        {
+            for (const WriteSize& size : kWriteSizes)
+            {
+                // Counts move by elements only; one element short of a single one is count 0.
+                if ((size.bytes != 0 && path != WritePath::Bytes) || (size.elements < 0 && tag.count == 1))
+                {
+                    continue;
+                }
+                SCOPED_TRACE(std::string(tag.section) + "/" + tag.name + ", " + NameOf(path) + ", " + size.what);
+                std::unique_ptr<ChiMetadata> pMeta = host::NewMetadata();
+                ASSERT_EQ(host::SetTagBytes(*pMeta, id, oldValue.data(), bytes), CDKResultSuccess);
+                const VOID* pOld    = pMeta->GetTag(id);
+                UINT32      written = 0;
+                CDKResult   result  = WriteTag(*pMeta, tag, path, size, newValue.data(), &written);
+
+                const UINT8* pStored = static_cast<const UINT8*>(pMeta->GetTag(id));
+                ASSERT_NE(pStored, nullptr);
+                EXPECT_EQ(host::TagByteSize(*pMeta, id), bytes);
+                if (written == bytes)
+                {
+                    EXPECT_EQ(result, CDKResultSuccess);
+                    EXPECT_EQ(std::vector<UINT8>(pStored, pStored + bytes),
+                              std::vector<UINT8>(newValue.begin(), newValue.begin() + bytes));
+                    continue;
+                }
+                EXPECT_EQ(result, CDKResultEInvalidArg);
+                EXPECT_EQ(pStored, pOld);
+                EXPECT_EQ(std::vector<UINT8>(pStored, pStored + bytes), oldValue);
+
+                // Into an object without the tag: it stays without it.
+                std::unique_ptr<ChiMetadata> pEmpty = host::NewMetadata();
+                EXPECT_EQ(WriteTag(*pEmpty, tag, path, size, newValue.data(), &written), CDKResultEInvalidArg);
+                EXPECT_TRUE(host::TagIdsOf(*pEmpty).empty());
+                expected.insert(expected.end(), 2, SizeViolation(tag, written));
+            }
+        }
+    }
+    EXPECT_EQ(Violations(), expected);
+    ExpectViolationsAndReset(expected);
 }
 
 TEST_F(HostMetadataTest, RegisteredTagsKeepTheirIdUntilReset)
@@ -81,12 +199,23 @@ TEST_F(HostMetadataTest, RegisteredTagsKeepTheirIdUntilReset)
     EXPECT_EQ(host::RegisterVendorTag("com.example.test", "Record", 12), id);
     EXPECT_EQ(host::FindVendorTag("com.example.test", "Record"), id);
     EXPECT_EQ(host::TagElementSize(id), 12u);
-    EXPECT_EQ(host::RegisterVendorTag(host::CaptureSection, "AEState", 8), builtIn);
+    EXPECT_EQ(host::TagCount(id), 0u);
+    EXPECT_EQ(host::RegisterVendorTag(host::CaptureSection, "AEState", 8, 1), builtIn);
+    UINT32 fixed = host::RegisterVendorTag("com.example.test", "Pair", 4, 2);
+    ASSERT_NE(fixed, 0u);
+    EXPECT_EQ(host::RegisterVendorTag("com.example.test", "Pair", 4, 2), fixed);
+    EXPECT_EQ(host::TagCount(fixed), 2u);
+    EXPECT_EQ(host::TagValueBytes(fixed), 8u);
 
-    // Refused: another element size for known names, no size, no name.
+    // Refused: another element size or count for known names, no size, no name, a value over 64 MiB.
     EXPECT_EQ(host::RegisterVendorTag("com.example.test", "Record", 4), 0u);
+    EXPECT_EQ(host::RegisterVendorTag("com.example.test", "Record", 12, 1), 0u);
+    EXPECT_EQ(host::RegisterVendorTag("com.example.test", "Pair", 4), 0u);
+    EXPECT_EQ(host::RegisterVendorTag(host::CaptureSection, "AEState", 8), 0u);
     EXPECT_EQ(host::RegisterVendorTag("com.example.test", "Empty", 0), 0u);
     EXPECT_EQ(host::RegisterVendorTag("", "Record", 4), 0u);
+    EXPECT_EQ(host::RegisterVendorTag("com.example.test", "Huge", 1024, 64 * 1024 + 1), 0u);
+    EXPECT_EQ(host::FindVendorTag("com.example.test", "Huge"), 0u);
 
     host::ResetPlatform();
     EXPECT_EQ(host::FindVendorTag("com.example.test", "Record"), 0u);
@@ -95,6 +224,11 @@ TEST_F(HostMetadataTest, RegisteredTagsKeepTheirIdUntilReset)
 
 TEST_F(HostMetadataTest, SetTagCopiesCountElementsOfTheTagsSize)
 {
+    // Tags of any count take what each write gives, in elements of their size.
+    UINT32 samples = host::RegisterVendorTag("com.example.test", "Samples", 4);
+    UINT32 blob    = host::RegisterVendorTag("com.example.test", "Blob", 1);
+    ASSERT_NE(samples, 0u);
+    ASSERT_NE(blob, 0u);
     struct Case
     {
         const CHAR* section;
@@ -104,9 +238,11 @@ TEST_F(HostMetadataTest, SetTagCopiesCountElementsOfTheTagsSize)
     };
     const Case cases[] = {
         {"android.sensor", "timestamp", 1, 8},
-        {host::FocusValueSection, "FocusValue", 2, 8},
-        {host::IfeCropInfoSection, "AppliedCrop", 12, 12}, // a byte count
-        {host::CaptureSection, "AEStateForZSL", 3, 24},
+        {host::FocusValueSection, "FocusValue", 1, 4},
+        {host::IfeCropInfoSection, "AppliedCrop", 48, 48}, // a byte count
+        {host::CaptureSection, "orvekFaceRolls", 11, 44},
+        {"com.example.test", "Samples", 3, 12},
+        {"com.example.test", "Blob", 5, 5},
     };
     for (const Case& c : cases)
     {
@@ -127,6 +263,16 @@ TEST_F(HostMetadataTest, SetTagCopiesCountElementsOfTheTagsSize)
         EXPECT_NE(pStored, source.data());
         EXPECT_EQ(std::vector<UINT8>(pStored, pStored + c.bytes), original);
     }
+
+    // Raw bytes of a tag of any count may be any non-empty size, and a count 0 is refused without a
+    // violation.
+    std::unique_ptr<ChiMetadata> pMeta  = host::NewMetadata();
+    const UINT8                  odd[7] = {1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(host::SetTagBytes(*pMeta, samples, odd, sizeof(odd)), CDKResultSuccess);
+    EXPECT_EQ(host::TagByteSize(*pMeta, samples), sizeof(odd));
+    EXPECT_EQ(pMeta->SetTag(samples, odd, 0, 0), CDKResultEInvalidArg);
+    EXPECT_EQ(host::TagByteSize(*pMeta, samples), sizeof(odd));
+    EXPECT_TRUE(Violations().empty());
 }
 
 TEST_F(HostMetadataTest, TagsByNameAndByIdAreTheSameValue)
@@ -153,7 +299,8 @@ TEST_F(HostMetadataTest, BadSetsAreRefusedAndStoreNothing)
     {
         const CHAR* name;
         CDKResult (*set)(ChiMetadata& meta, const VOID* pData);
-        CDKResult result;
+        CDKResult   result;
+        const CHAR* violation = nullptr; ///< what the violation names, when the set is one
     };
     const Case cases[] = {
         {"unknown tag id", [](ChiMetadata& m, const VOID* p) { return m.SetTag(0x12345678, p, 1, 0); },
@@ -161,7 +308,7 @@ TEST_F(HostMetadataTest, BadSetsAreRefusedAndStoreNothing)
         {"null data by id", [](ChiMetadata& m, const VOID*) { return m.SetTag(ChiTagSensorTimestamp, nullptr, 1, 0); },
          CDKResultEInvalidPointer},
         {"zero count", [](ChiMetadata& m, const VOID* p) { return m.SetTag(ChiTagSensorTimestamp, p, 0, 0); },
-         CDKResultEInvalidArg},
+         CDKResultEInvalidArg, "android.sensor/timestamp (tag 0x000E0010) with 0 bytes"},
         {"unknown names",
          [](ChiMetadata& m, const VOID* p) { return m.SetTag(host::CaptureSection, "noSuchTag", p, 1, 0); },
          CDKResultENoSuch},
@@ -174,7 +321,7 @@ TEST_F(HostMetadataTest, BadSetsAreRefusedAndStoreNothing)
          [](ChiMetadata& m, const VOID* p) { return host::SetTagBytes(m, 0x12345678, p, 4); }, CDKResultENoSuch},
         {"raw bytes of size 0",
          [](ChiMetadata& m, const VOID* p) { return host::SetTagBytes(m, ChiTagSensorTimestamp, p, 0); },
-         CDKResultEInvalidArg},
+         CDKResultEInvalidArg, "android.sensor/timestamp (tag 0x000E0010) with 0 bytes"},
     };
     const UINT64 value = 42;
     for (const Case& c : cases)
@@ -183,6 +330,11 @@ TEST_F(HostMetadataTest, BadSetsAreRefusedAndStoreNothing)
         std::unique_ptr<ChiMetadata> pMeta = host::NewMetadata();
         EXPECT_EQ(c.set(*pMeta, &value), c.result);
         EXPECT_TRUE(host::TagIdsOf(*pMeta).empty());
+        if (c.violation != nullptr)
+        {
+            ExpectViolationsAndReset({c.violation});
+        }
+        EXPECT_TRUE(Violations().empty());
     }
 }
 
@@ -205,20 +357,19 @@ TEST_F(HostMetadataTest, ValuePointerStaysValidUntilTheTagIsSetAgain)
     EXPECT_EQ(pMeta->GetTag(ChiTagSensorTimestamp), pFirst);
     EXPECT_EQ(*pFirst, 111);
 
-    INT64 second[2] = {222, 333};
-    ASSERT_EQ(host::SetTagBytes(*pMeta, ChiTagSensorTimestamp, second, sizeof(second)), CDKResultSuccess);
+    INT64 second = 222;
+    ASSERT_EQ(host::SetTagValue(*pMeta, ChiTagSensorTimestamp, second), CDKResultSuccess);
     const INT64* pSecond = static_cast<const INT64*>(pMeta->GetTag(ChiTagSensorTimestamp));
     ASSERT_NE(pSecond, nullptr);
-    EXPECT_EQ(pSecond[0], 222);
-    EXPECT_EQ(pSecond[1], 333);
+    EXPECT_EQ(*pSecond, 222);
     EXPECT_EQ(host::TagByteSize(*pMeta, ChiTagSensorTimestamp), sizeof(second));
 }
 
 TEST_F(HostMetadataTest, CreateMakesADeepCopyAndRunsTheReleaseFunctionLast)
 {
-    std::unique_ptr<ChiMetadata> pSource   = host::NewMetadata();
-    INT64                        timestamp = 9000;
-    UINT8                        crop[6]   = {1, 2, 3, 4, 5, 6};
+    std::unique_ptr<ChiMetadata> pSource                      = host::NewMetadata();
+    INT64                        timestamp                    = 9000;
+    UINT8                        crop[host::AppliedCropBytes] = {1, 2, 3, 4, 5, 6};
     ASSERT_EQ(pSource->SetTag(ChiTagSensorTimestamp, &timestamp, 1, 0), CDKResultSuccess);
     ASSERT_EQ(pSource->SetTag(host::IfeCropInfoSection, "AppliedCrop", crop, sizeof(crop), 0), CDKResultSuccess);
 
@@ -270,9 +421,9 @@ TEST_F(HostMetadataTest, VendorTagIndexesNameTagsForTheChiHelpers)
     ChxUtils::GetVendorTagValue(pMeta.get(), host::SensorModeVendorTagIndex, &pValue);
     EXPECT_EQ(pValue, nullptr);
 
-    BYTE sensorMode[80] = {1};
-    ASSERT_EQ(host::SetTagBytes(*pMeta, host::FindVendorTag(host::SensorMetaDataSection, "sensor_mode_info"), sensorMode,
-                                sizeof(sensorMode)),
+    BYTE sensorMode[host::SensorModeInfoBytes] = {1};
+    ASSERT_EQ(host::SetTagBytes(*pMeta, host::FindVendorTag(host::SensorMetaDataSection, "sensor_mode_info"),
+                                sensorMode, sizeof(sensorMode)),
               CDKResultSuccess);
     EXPECT_NE(ChxUtils::IsVendorTagPresent(pMeta.get(), host::SensorModeVendorTagIndex), 0);
     ChxUtils::GetVendorTagValue(pMeta.get(), host::SensorModeVendorTagIndex, &pValue);

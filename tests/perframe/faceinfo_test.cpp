@@ -42,6 +42,15 @@ Rect FaceOf(const fDResultForPortraitInfoN& faces, UINT32 index)
     return Rect{face.left, face.top, face.right, face.bottom};
 }
 
+/// The sensor-mode record as the stack attaches it: the part the holder reads, then the rest of the
+/// record, which the metadata container sizes.
+struct SensorModeRecord
+{
+    ChiSensorModeInfo info;
+    BYTE              rest[host::SensorModeInfoBytes - sizeof(ChiSensorModeInfo)];
+};
+static_assert(sizeof(SensorModeRecord) == host::SensorModeInfoBytes, "SensorModeRecord size");
+
 /// The tags of one frame with faces, as the phone's capture metadata carries them.
 struct FaceFrame
 {
@@ -53,7 +62,7 @@ struct FaceFrame
     INT32                  orientation = 90;
     INT32                  sceneMode   = 23;
     INT32                  colorFilter = 2;
-    ChiSensorModeInfo      sensorMode  = {};
+    SensorModeRecord       sensorMode  = {};
 
     FaceFrame() { crop.crop = ChiIfeCropRect{8, 6, 4000, 3000}; }
 
@@ -272,7 +281,7 @@ TEST_F(DealFaceInfoTest, FillsTheFramesSlotOfEveryFaceList)
     FaceFrame frame;
     frame.AddFace({10, 20, 50, 60}, 15, -3, 4);
     frame.AddFace({100, 100, 140, 120}, -20, 1, 2);
-    frame.sensorMode.capabilities          = SensorModeColorFilterArrayTypeBit;
+    frame.sensorMode.info.capabilities     = SensorModeColorFilterArrayTypeBit;
     std::unique_ptr<ChiMetadata> pMetadata = FaceMetadata(frame);
 
     EXPECT_EQ(Deal(-1, pMetadata.get()), 0);
@@ -429,7 +438,7 @@ TEST_P(BayerPatternTest, ColourFilterAndArrayTypeGiveThePattern)
     const BayerCase& param = GetParam();
     FaceFrame        frame;
     frame.colorFilter                      = param.colorFilter;
-    frame.sensorMode.capabilities          = param.arrayTypeBit ? (SensorModeColorFilterArrayTypeBit | 0x3) : 0xFEFF;
+    frame.sensorMode.info.capabilities     = param.arrayTypeBit ? (SensorModeColorFilterArrayTypeBit | 0x3) : 0xFEFF;
     std::unique_ptr<ChiMetadata> pMetadata = FaceMetadata(frame);
     INT                          pattern   = -1;
 

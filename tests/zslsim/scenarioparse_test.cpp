@@ -470,6 +470,34 @@ TEST(ScenarioParseTest, StepsReadTheirKindsValuesAndExpectations)
     EXPECT_FALSE(defaults.hdrPairs);
 }
 
+TEST(ScenarioParseTest, FindWaitsAtMostAMinute)
+{
+    struct Case
+    {
+        const char* timeoutMs;
+        bool        accepted;
+    };
+    const Case cases[] = {{"0", true}, {"60000", true}, {"60001", false}, {"4294967295", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.timeoutMs);
+        std::string text = std::string(R"({"steps": [{"do": "find", "timeoutMs": )") + c.timeoutMs + "}]}";
+        Scenario    scenario;
+        std::string error;
+        EXPECT_EQ(ParseScenario(text, "dir/case.json", scenario, error), c.accepted) << error;
+        if (c.accepted)
+        {
+            ASSERT_EQ(scenario.steps.size(), 1u);
+            EXPECT_EQ(std::to_string(scenario.steps[0].timeoutMs), c.timeoutMs);
+        }
+        else
+        {
+            EXPECT_EQ(error, std::string("dir/case.json: /steps/0/timeoutMs: ") + c.timeoutMs +
+                                 " is out of range (at most 60000)");
+        }
+    }
+}
+
 TEST(ScenarioParseTest, TopLevelExpectBelongsToTheDefaultSelect)
 {
     Scenario scenario = Parsed(R"({"expect": {"result": 1, "selectedFrameNumber": -1}})");

@@ -32,7 +32,7 @@ enum class FrameTag
 /// The scenario-file names of the tags ("metadata", "sensorTimestamp", "qtimer", "exposure",
 /// "rollingShutterSkew", "frameDuration", "aeState", "aeStateForZSL", "frameType", "afState",
 /// "focusValue"); false for an unknown name.
-bool FrameTagOfName(const std::string& name, FrameTag& tag);
+bool        FrameTagOfName(const std::string& name, FrameTag& tag);
 const char* NameOfFrameTag(FrameTag tag);
 
 /// One gyro sample on the QTimer time base (rad/s), or one OIS sample (x, y, z, w).
@@ -56,30 +56,30 @@ struct Face
 /// One frame as the sensor and the feature graph deliver it.
 struct FrameSpec
 {
-    uint32_t seq               = 1;
-    uint64_t sensorTimestampNs = 0;
-    uint64_t qtimerNs          = 0;
-    int64_t  exposureNs        = 10000000;
-    int64_t  rollingShutterSkewNs = 5000000;
-    int64_t  frameDurationNs   = 33333333;
-    uint64_t aeState           = 2;
-    uint64_t aeStateForZsl     = 2;
-    uint32_t frameType         = 0;
-    uint8_t  afState           = 0;
-    float    focusValue        = 100.0f;
-    uint32_t status            = 1; ///< stream-buffer status word the image TBM reports
-    int32_t  statusResult      = 0; ///< the status query's own answer
-    std::vector<FrameTag> missing;  ///< tags left out
-    bool     fetchFails        = false; ///< every fetch of this frame fails
-    bool     stalled           = false; ///< a producer frame that never completes
-    std::vector<MotionPoint> gyro;      ///< explicit samples added to the shake's
-    std::vector<MotionPoint> ois;
-    std::vector<Face>        faces;
-    std::optional<std::pair<int32_t, int32_t>> tinySize;         ///< analysis image (w, h)
-    std::optional<std::array<int32_t, 4>>      crop;             ///< IFE crop (l, t, w, h)
-    std::optional<int32_t>                     sceneMode;        ///< "cameraSceneMode"
+    uint32_t                                   seq                  = 1;
+    uint64_t                                   sensorTimestampNs    = 0;
+    uint64_t                                   qtimerNs             = 0;
+    int64_t                                    exposureNs           = 10000000;
+    int64_t                                    rollingShutterSkewNs = 5000000;
+    int64_t                                    frameDurationNs      = 33333333;
+    uint64_t                                   aeState              = 2;
+    uint64_t                                   aeStateForZsl        = 2;
+    uint32_t                                   frameType            = 0;
+    uint8_t                                    afState              = 0;
+    float                                      focusValue           = 100.0f;
+    uint32_t                                   status       = 1;   ///< stream-buffer status word the image TBM reports
+    int32_t                                    statusResult = 0;   ///< the status query's own answer
+    std::vector<FrameTag>                      missing;            ///< tags left out
+    bool                                       fetchFails = false; ///< every fetch of this frame fails
+    bool                                       stalled    = false; ///< a producer frame that never completes
+    std::vector<MotionPoint>                   gyro;               ///< explicit samples added to the shake's
+    std::vector<MotionPoint>                   ois;
+    std::vector<Face>                          faces;
+    std::optional<std::pair<int32_t, int32_t>> tinySize;  ///< analysis image (w, h)
+    std::optional<std::array<int32_t, 4>>      crop;      ///< IFE crop (l, t, w, h)
+    std::optional<int32_t>                     sceneMode; ///< "cameraSceneMode"
     std::optional<int32_t>                     orientation;
-    std::optional<int32_t>                     colorFilter;      ///< "SensorColorFilterArr"
+    std::optional<int32_t>                     colorFilter; ///< "SensorColorFilterArr"
 
     bool IsMissing(FrameTag tag) const;
 };
@@ -88,9 +88,9 @@ struct FrameSpec
 /// with phases from `seed`, and zero inside every `still` interval (QTimer ns). Amplitude 0: no shake.
 struct Shake
 {
-    double   amplitude   = 0.0;
-    double   frequencyHz = 0.0;
-    uint32_t seed        = 1;
+    double                                     amplitude   = 0.0;
+    double                                     frequencyHz = 0.0;
+    uint32_t                                   seed        = 1;
     std::vector<std::pair<uint64_t, uint64_t>> still;
 };
 
@@ -145,12 +145,12 @@ bool        StepKindOfName(const std::string& name, StepKind& kind);
 
 struct Step
 {
-    StepKind kind = StepKind::Select;
+    StepKind               kind = StepKind::Select;
     std::optional<Capture> capture; ///< select: overrides the scenario's capture
     // find
     uint64_t timestampNs = 0;
     uint32_t numBuffers  = 1;
-    uint32_t timeoutMs   = 3000;
+    uint32_t timeoutMs   = 3000; ///< at most 60000
     bool     hdrPairs    = false;
     // findHandle
     uint32_t seq = 0;
@@ -203,12 +203,12 @@ struct Scenario
     std::vector<FrameSpec> frames; ///< ascending seq, consecutive or not; the newest `producing` still produced
     /// What an `advance` step streams: generated values (seq and timestamps continue after the newest frame).
     FrameSpec streamTemplate;
-    uint32_t               producing = 0;
+    uint32_t  producing = 0;
 
     std::optional<uint32_t> lastZSLFrameNumber;
 
     Capture           capture = DefaultCapture();
-    std::vector<Step> steps;   ///< at least one; [select] by default
+    std::vector<Step> steps; ///< at least one; [select] by default
 
     /// The frame of `seq`; null when the scenario has none.
     const FrameSpec* FrameOf(uint32_t seq) const;

@@ -11,6 +11,9 @@ namespace
 {
 constexpr size_t kMaxSteps    = 1000;
 constexpr size_t kMaxExpected = 1000;
+/// A lookup waits at most this long for a frame being produced: a longer wait stalls the run, not the
+/// library.
+constexpr uint64_t kMaxTimeoutMs = 60000;
 
 /// The expectation keys each step kind produces.
 std::vector<const char*> ExpectKeysOf(StepKind kind)
@@ -157,7 +160,7 @@ bool ReadKindValues(const ObjectReader& reader, Step& step, const Capture& captu
         return ParseCapture(reader.At("capture"), reader.Place("capture"), *step.capture, reader.Context());
     case StepKind::Find:
         return reader.Unsigned("timestampNs", step.timestampNs) && reader.Unsigned("numBuffers", step.numBuffers) &&
-               reader.Unsigned("timeoutMs", step.timeoutMs) && reader.Bool("hdrPairs", step.hdrPairs);
+               reader.Unsigned("timeoutMs", step.timeoutMs, kMaxTimeoutMs) && reader.Bool("hdrPairs", step.hdrPairs);
     case StepKind::FindHandle:
         return reader.Require("seq") && reader.Unsigned("seq", step.seq) &&
                CheckNamesFrame(reader, "seq", step.seq, range);
