@@ -60,6 +60,21 @@ struct Instance
 std::mutex             g_lock;
 std::vector<Instance*> g_instances; // guarded by g_lock
 
+// An instance nobody ended (a caller that found no end entry leaves it to the library) is freed when
+// the library is unloaded. Defined after the list, so that it is destroyed before it.
+struct InstancesFreedAtUnload
+{
+    ~InstancesFreedAtUnload()
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        for (Instance* pInstance : g_instances)
+        {
+            delete pInstance;
+        }
+        g_instances.clear();
+    }
+} g_instancesFreedAtUnload;
+
 /// The live instance behind `handle`, or null. Call with g_lock held.
 Instance* FindLocked(void* handle)
 {

@@ -394,6 +394,7 @@ public:
     /// The pointers frame assembly works with, read together under the holder lock.
     struct FrameTargets
     {
+        CHITargetBufferManager* pImageTBM        = nullptr;
         CHITargetBufferManager* pMetadataTBM     = nullptr;
         UINT32                  metadataTargetId = 0;
         ChiStream*              pImageStream     = nullptr;

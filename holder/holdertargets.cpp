@@ -56,6 +56,7 @@ ChiTBMHolder::FrameTargets ChiTBMHolder::TargetsForFrames() const
 {
     ScopedMutex  lock(m_pLock);
     FrameTargets targets;
+    targets.pImageTBM        = m_pImageTargetBufferManager;
     targets.pMetadataTBM     = m_pMetadataTargetBufferManager;
     targets.metadataTargetId = m_metadataTargetId;
     targets.pImageStream     = m_pImageStream;

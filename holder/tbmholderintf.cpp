@@ -81,7 +81,8 @@ CDKResult TBMHolder_GetTargetBuffers(ChiTBMHolder* pHolder, TBMHolderBufferReque
         CHX_LOG_ERROR("Invalid pointer %p %p", pHolder, pRequest);
         return CDKResultEInvalidPointer;
     }
-    CHITargetBufferManager* pImageTBM = pHolder->m_pImageTargetBufferManager;
+    // Frames are built through here on any thread while the graph may re-announce the camera.
+    CHITargetBufferManager* pImageTBM = pHolder->TargetsForFrames().pImageTBM;
     if (pImageTBM != nullptr)
     {
         // The TBM's own result is dropped: callers test the handles they receive.

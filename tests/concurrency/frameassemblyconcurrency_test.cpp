@@ -245,6 +245,7 @@ protected:
     {
         for (UINT32 n = 0; n < kFramesPerBuilder && !m_stuck.load(); n++)
         {
+            WaitForTheGraph();
             std::shared_ptr<vx::VxaIppFrame> frame =
                 (GetParam().path == BuildPath::Do) ? BuildDo((builder + n) % kFramesPerTbm) : BuildEx1(builder, n);
             if (frame == nullptr)
@@ -255,6 +256,23 @@ protected:
             m_pool.Push(std::move(frame));
         }
         m_buildersLeft--;
+    }
+
+    /// Builders stay at most two rounds ahead of the graph, so that the TBMs change while frames are
+    /// built however the threads are scheduled (a loaded machine may run the builders to the end first).
+    VOID WaitForTheGraph()
+    {
+        std::chrono::steady_clock::time_point giveUp = std::chrono::steady_clock::now() + kStuckAfter;
+        while (!m_stuck.load() && m_rounds.load() + 1 < m_sets.size() &&
+               m_framesBuilt.load() >= (m_rounds.load() + 2) * kFramesPerRound)
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+            {
+                ADD_FAILURE() << "the graph thread made no round for " << kStuckAfter.count() << " s";
+                m_stuck = true;
+            }
+            std::this_thread::yield();
+        }
     }
 
     /// A Do frame on a registration of its own; the camera may be between a teardown and its fresh set.
@@ -482,8 +500,8 @@ protected:
     std::atomic<UINT64> m_withoutMetadata{0};
     std::atomic<UINT64> m_unmappedShort{0};
     std::atomic<UINT64> m_mapped[RoleCount] = {};
-    UINT64              m_rounds            = 0; ///< graph thread only until the join
-    UINT64              m_reannouncements   = 0; ///< graph thread only until the join
+    std::atomic<UINT64> m_rounds{0};           ///< written by the graph thread; builders pace themselves by it
+    UINT64              m_reannouncements = 0; ///< graph thread only until the join
 
 private:
     VOID MakePorts()
@@ -599,7 +617,7 @@ TEST_P(FrameAssemblyConcurrencyTest, FramesBuiltWhileTheGraphReannouncesAndTears
 
     ASSERT_FALSE(m_stuck.load()) << "a builder gave up";
     EXPECT_EQ(m_framesBuilt.load(), static_cast<UINT64>(kBuilders) * kFramesPerBuilder);
-    EXPECT_GE(m_rounds, 4u) << "the graph hardly changed the TBMs while frames were built";
+    EXPECT_GE(m_rounds.load(), 4u) << "the graph hardly changed the TBMs while frames were built";
     EXPECT_GT(m_reannouncements, 0u);
     EXPECT_GT(m_withMetadata.load(), 0u) << "no frame carried metadata";
     EXPECT_GT(m_mapped[RoleImage].load(), 0u);
@@ -628,8 +646,9 @@ TEST_P(FrameAssemblyConcurrencyTest, FramesBuiltWhileTheGraphReannouncesAndTears
                 seconds, static_cast<unsigned long long>(m_framesBuilt.load()),
                 static_cast<unsigned long long>(m_withMetadata.load()),
                 static_cast<unsigned long long>(m_withoutMetadata.load()),
-                static_cast<unsigned long long>(m_unmappedShort.load()), static_cast<unsigned long long>(m_rounds),
-                static_cast<unsigned long long>(m_reannouncements), static_cast<unsigned long long>(m_refused.load()));
+                static_cast<unsigned long long>(m_unmappedShort.load()),
+                static_cast<unsigned long long>(m_rounds.load()), static_cast<unsigned long long>(m_reannouncements),
+                static_cast<unsigned long long>(m_refused.load()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
