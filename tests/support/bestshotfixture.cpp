@@ -35,21 +35,8 @@ void BestShotTest::TearDown()
     // Releases the per-frame lists before the ledgers are read, as the driver's stack would.
     m_parameter = FrameSelectFrameParameter();
     HolderTest::TearDown();
-    if (m_pLibrary != nullptr)
-    {
-        if (m_withoutEndEntry)
-        {
-            EXPECT_EQ(m_pLibrary->LiveInstances(), liveBeforeDestruction)
-                << "without its end entry the library's instance is the library's to free";
-        }
-        else
-        {
-            EXPECT_EQ(m_pLibrary->LiveInstances(), 0) << "the holder's destruction must end its library instance";
-        }
-        m_pLibrary.reset();
-        EXPECT_FALSE(ScriptedFramesel::Loaded(m_tree.HostPath(ZSLFrameSelectLibraryPath)))
-            << "the holder's destruction must delete its library wrapper, which closes the library";
-    }
+    ScriptedFramesel::ExpectEndedAndClosed(m_pLibrary, m_withoutEndEntry, liveBeforeDestruction,
+                                           m_tree.HostPath(ZSLFrameSelectLibraryPath));
     host::detail::ResetVeda();
     host::detail::ResetHeap();
     host::UseSystemClocks();

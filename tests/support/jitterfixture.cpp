@@ -25,21 +25,8 @@ void JitterTest::TearDown()
     // The holder's Destroy frees the library instance; the controls must outlive it to count that.
     int liveBeforeDestruction = (m_pLibrary != nullptr) ? m_pLibrary->LiveInstances() : 0;
     PerFrameTest::TearDown();
-    if (m_pLibrary != nullptr)
-    {
-        if (m_withoutEndEntry)
-        {
-            EXPECT_EQ(m_pLibrary->LiveInstances(), liveBeforeDestruction)
-                << "without its end entry the library's instance is the library's to free";
-        }
-        else
-        {
-            EXPECT_EQ(m_pLibrary->LiveInstances(), 0) << "the holder left a library instance behind";
-        }
-        m_pLibrary.reset();
-        EXPECT_FALSE(ScriptedFramesel::Loaded(m_tree.HostPath(ZSLFrameSelectLibraryPath)))
-            << "the holder's destruction must delete its library wrapper, which closes the library";
-    }
+    ScriptedFramesel::ExpectEndedAndClosed(m_pLibrary, m_withoutEndEntry, liveBeforeDestruction,
+                                           m_tree.HostPath(ZSLFrameSelectLibraryPath));
 }
 
 void JitterTest::InstallScripted(const std::string& hostLibrary)

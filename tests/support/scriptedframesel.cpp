@@ -1,6 +1,8 @@
 // The scripted frame-selection library's control functions.
 #include "scriptedframesel.h"
 
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -96,6 +98,27 @@ std::vector<INT32> ScriptedFramesel::ScoredOffsets() const
         offsets.push_back(pCall->image.frameNo);
     }
     return offsets;
+}
+
+void ScriptedFramesel::ExpectEndedAndClosed(std::unique_ptr<ScriptedFramesel>& rpLibrary, bool withoutEndEntry,
+                                            int liveBeforeDestruction, const std::string& hostPath)
+{
+    if (rpLibrary == nullptr)
+    {
+        return;
+    }
+    if (withoutEndEntry)
+    {
+        EXPECT_EQ(rpLibrary->LiveInstances(), liveBeforeDestruction)
+            << "without its end entry the library's instance is the library's to free";
+    }
+    else
+    {
+        EXPECT_EQ(rpLibrary->LiveInstances(), 0) << "the holder's destruction must end its library instance";
+    }
+    rpLibrary.reset();
+    EXPECT_FALSE(Loaded(hostPath))
+        << "the holder's destruction must delete its library wrapper, which closes the library";
 }
 
 } // namespace test

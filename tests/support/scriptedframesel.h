@@ -51,6 +51,12 @@ public:
     /// frameNo of every recorded scoring call, in order.
     std::vector<INT32> ScoredOffsets() const;
 
+    /// After the holder's destruction: its library instance was ended (or, for a library without the end
+    /// entry, left to the library as it was), and once `rpLibrary` is let go the library is closed,
+    /// which shows the holder deleted its wrapper. Resets `rpLibrary`; nothing to check when it is null.
+    static void ExpectEndedAndClosed(std::unique_ptr<ScriptedFramesel>& rpLibrary, bool withoutEndEntry,
+                                     int liveBeforeDestruction, const std::string& hostPath);
+
 private:
     void* m_pHandle = nullptr;
 
