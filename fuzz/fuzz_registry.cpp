@@ -351,8 +351,8 @@ private:
         return items;
     }
 
-    /// Announces one TBM and follows it in the model. With `failHolderLock` the next lock the platform
-    /// makes fails, so that a holder made for this announcement cannot exist.
+    /// Announces one TBM and follows it in the model. With `failHolderLock` the first lock the platform
+    /// makes during the call fails, so that a holder made for this announcement cannot exist.
     void Announce(INT32 index, UINT32 form, INT isHdrArgument, UINT8 imagePortId, UINT8 metadataPortId,
                   bool failHolderLock)
     {
@@ -377,6 +377,7 @@ private:
             m_pManager->OnTargetBufferManagerCreated(tbm.pTbm, tbm.cameraId, &tbm.data, (form == 1) ? isHdrArgument : 0,
                                                      imagePortId, metadataPortId);
         }
+        // A holder is made with exactly one lock: the locks made count the holders the library made.
         std::vector<host::CallSite> sites = host::CountedCallSites();
         host::DisarmCallCounting();
         UINT32 locksMade = static_cast<UINT32>(std::count(sites.begin(), sites.end(), host::CallSite::MutexCreate));
