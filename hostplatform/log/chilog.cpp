@@ -1,4 +1,4 @@
-// The CHI log sink: keeps every line for tests (bounded), and the log switches.
+// The CHI log sink: keeps every line for tests (bounded), prints the live log, and the log switches.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "chi/chilog.h"
 #include "control/logcapture.h"
 #include "internal/resethooks.h"
+#include "log/livelog.h"
 #include "replay/recordhooks.h"
 
 namespace
@@ -19,7 +20,8 @@ std::mutex                g_logMutex;
 std::deque<host::LogLine> g_lines; // guarded by g_logMutex
 std::atomic<UINT64>       g_callCount{0};
 
-/// Host default: errors, warnings, configuration and info lines of every group; no verbose output.
+/// Host default: errors, warnings, configuration and info lines of every group, and what TBMHOLDER_LOG
+/// prints; no other verbose output.
 void ApplyDefaultMasks()
 {
     for (UINT32 level = 0; level < ChxLogLevelCount; level++)
@@ -27,6 +29,7 @@ void ApplyDefaultMasks()
         g_enableChxLogs[level] = (level <= ChxLogLevelInfo) ? 0xFFFFFFFFu : 0u;
     }
     g_enableSystemLog = 0;
+    host::detail::ApplyEnvironmentLiveLog();
 }
 
 struct DefaultMasks
@@ -58,7 +61,8 @@ VOID ChiLog::LogSystem(const CHAR* pLevelTag, const CHAR* pLetter, const CHAR* p
                      Val(static_cast<uint64_t>(static_cast<int64_t>(line))), Str(text)},
                     AnswerIn());
     }
-    host::LogLine               entry{pLevelTag, pLetter, pGroupTag, pFileName, pFunction, line, text};
+    host::LogLine entry{pLevelTag, pLetter, pGroupTag, pFileName, pFunction, line, text};
+    host::detail::PrintLiveLine(entry);
     std::lock_guard<std::mutex> lock(g_logMutex);
     if (g_lines.size() >= kMaxCapturedLines)
     {

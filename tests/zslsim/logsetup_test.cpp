@@ -52,7 +52,7 @@ void PrintTo(const MaskCase& maskCase, std::ostream* out)
 }
 
 // The walk reasons read error, warn, config, info and full lines: those levels are captured whatever the user
-// asked to see. Verbose only when asked for (or for every level).
+// asked to see. Verbose only when shown (a threshold of verbose or full, a list naming it, or every level).
 const std::array<UINT32, ChxLogLevelCount> kReasonMasks = {kOn, kOn, kOn, 0, kOn, 0, 0, kOn};
 const std::array<UINT32, ChxLogLevelCount> kWithVerbose = {kOn, kOn, kOn, 0, kOn, 0, kOn, kOn};
 const std::array<UINT32, ChxLogLevelCount> kEveryMask   = {kOn, kOn, kOn, kOn, kOn, kOn, kOn, kOn};
@@ -61,7 +61,9 @@ const std::vector<MaskCase> kMaskCases = {
     {"all", "all", true, kEveryMask},
     {"error", "error", true, kReasonMasks},
     {"error and info", "error,info", true, kReasonMasks},
-    {"full", "full", true, kReasonMasks},
+    {"full and every more severe level", "full", true, kWithVerbose},
+    {"info and every more severe level", "info", true, kReasonMasks},
+    {"verbose for one group", "UTILS:verbose", true, kWithVerbose},
     {"verbose", "verbose", true, kWithVerbose},
     {"warn and verbose", "warn,verbose", true, kWithVerbose},
     {"empty list", "", false, kEveryMask},

@@ -3,11 +3,10 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "eval/eval.h"
+#include "hostplatform/control/logcapture.h"
 #include "report/report.h"
 #include "run/simulator.h"
 #include "scenario/scenarioparse.h"
@@ -22,15 +21,18 @@ const int ExitScenarioError = 2;
 const char Usage[] = "usage: zslsim [SCENARIO.json|-] [--json FILE|-] [--svg FILE] [--log] [--log-level LEVELS] "
                      "[--quiet]\n"
                      "       zslsim eval [--captures N] [--seed S] [--json]\n"
-                     "LEVELS: all, or a comma list of error,warn,config,info,verbose,full\n";
+                     "--log prints the library's lines on stderr as they come, logcat-style (threadtime)\n"
+                     "LEVELS (default all): off, all, a level (error, warn, config, info, verbose, full: it and the\n"
+                     "  more severe ones), a comma list of levels (exactly those), or GROUP:LEVEL items per group\n"
+                     "  (TBM, UTILS, F2Req); the same grammar as the TBMHOLDER_LOG variable\n";
 
 struct RunArguments
 {
     std::string scenarioPath; ///< empty: the built-in scenario
     std::string jsonPath;
     std::string svgPath;
-    bool        log   = false;
-    bool        quiet = false;
+    bool        log       = false;
+    bool        quiet     = false;
     std::string logLevels = "all";
 };
 
@@ -42,28 +44,8 @@ int UsageError(const std::string& problem)
 
 bool ValidLogLevels(const std::string& levels)
 {
-    if (levels == "all")
-    {
-        return true;
-    }
-    static const std::vector<std::string> names = {"error", "warn", "config", "info", "verbose", "full"};
-    std::stringstream                     stream(levels);
-    std::string                           name;
-    bool                                  any = false;
-    while (std::getline(stream, name, ','))
-    {
-        bool known = false;
-        for (const std::string& candidate : names)
-        {
-            known = known || (candidate == name);
-        }
-        if (!known)
-        {
-            return false;
-        }
-        any = true;
-    }
-    return any;
+    host::LiveLogLevels parsed;
+    return host::ParseLiveLog(levels, parsed);
 }
 
 /// The value after option `argv[index]`; false when there is none.
@@ -94,7 +76,7 @@ bool ParseRunArguments(int argc, char** argv, RunArguments& arguments, std::stri
         }
         else if (argument == "--log-level")
         {
-            ok = TakeValue(argc, argv, index, arguments.logLevels) && ValidLogLevels(arguments.logLevels);
+            ok            = TakeValue(argc, argv, index, arguments.logLevels) && ValidLogLevels(arguments.logLevels);
             arguments.log = true;
         }
         else if (argument == "--log")
@@ -144,13 +126,6 @@ int WriteOutputs(const RunArguments& arguments, const zslsim::RunResult& run)
 {
     bool          jsonOnStdout = (arguments.jsonPath == "-");
     std::ostream& text         = jsonOnStdout ? std::cerr : std::cout;
-    if (arguments.log)
-    {
-        for (const std::string& line : run.logLines)
-        {
-            text << line << "\n";
-        }
-    }
     if (!arguments.quiet)
     {
         zslsim::WriteTextReport(run, text);
@@ -190,9 +165,9 @@ int RunMain(int argc, char** argv)
     }
 
     zslsim::RunOptions options;
-    options.captureLog = arguments.log;
-    options.logLevels  = arguments.logLevels;
-    options.quiet      = arguments.quiet;
+    options.liveLog       = arguments.log;
+    options.logLevels     = arguments.logLevels;
+    options.quiet         = arguments.quiet;
     zslsim::RunResult run = zslsim::RunScenario(scenario, options);
     if (!run.error.empty())
     {

@@ -207,7 +207,7 @@ CameraRig::~CameraRig()
     TearDown();
 }
 
-bool CameraRig::Build(const Scenario& scenario, std::string& error)
+bool CameraRig::Build(const Scenario& scenario, std::string& error, const std::function<void()>& afterReset)
 {
     State& state = *m_pState;
     if (state.built || state.torndown)
@@ -216,6 +216,10 @@ bool CameraRig::Build(const Scenario& scenario, std::string& error)
         return false;
     }
     host::ResetPlatform();
+    if (afterReset)
+    {
+        afterReset();
+    }
     host::ClearVedaRecords();
     state.scenario = scenario;
     if (!state.device.Make(scenario, error) || !CheckConsecutive(scenario.frames, error))

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "chi/chistream.h"
 #include "chi/chibuffermanager.h"
+#include "chi/chistream.h"
 #include "hostplatform/control/hosttbm.h"
 #include "report/runresult.h"
 #include "scenario/scenario.h"
@@ -33,8 +34,9 @@ public:
     /// `hdr`, metadata) and announces them through ChiTBMHolderManager::OnTargetBufferManagerCreated
     /// (OnTargetBufferManagerCreatedForHDR for HDR); streams every scenario frame (the newest
     /// `producing` stay in the producer list) and gives the sensor service the motion samples.
-    /// False with `error` (one line) when any of it fails; TearDown is still safe then.
-    bool Build(const Scenario& scenario, std::string& error);
+    /// False with `error` (one line) when any of it fails; TearDown is still safe then. `afterReset`,
+    /// when set, runs right after the reset, before anything is announced (a live log set-up).
+    bool Build(const Scenario& scenario, std::string& error, const std::function<void()>& afterReset = {});
 
     /// Completes every producer frame that is not stalled, then streams `count` new complete frames
     /// from the scenario's stream template (sequence ids and timestamps continuing).

@@ -9,8 +9,8 @@
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
 #include "run/camerarig.h"
-#include "support/logsetup.h"
 #include "run/road.h"
+#include "support/logsetup.h"
 #include "tbmholderintf.h"
 
 namespace zslsim
@@ -94,12 +94,21 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options)
     filter.Parse(options.logLevels);
     CameraRig   rig;
     std::string error;
-    if (!rig.Build(scenario, error))
+    // The build's reset goes back to TBMHOLDER_LOG's live log; --log replaces it from the first announcement on.
+    auto liveLog = [&options]
+    {
+        if (options.liveLog)
+        {
+            host::SetLiveLog(options.logLevels);
+        }
+    };
+    if (!rig.Build(scenario, error, liveLog))
     {
         return Abandon(run, rig, error, RunOptions());
     }
-    // The build reset the platform's masks to its defaults; the walk reasons need more.
+    // The build reset the platform's masks to its defaults; the walk reasons need more, the live log its own.
     filter.ApplyCaptureMasks();
+    host::EnableLiveLogMasks();
     LogCollector log(options.captureLog, filter);
 
     if (options.onStepsBegin)

@@ -10,19 +10,6 @@ namespace zslsim
 namespace
 {
 
-struct LevelName
-{
-    const char* name;     ///< as the user writes it
-    const char* levelTag; ///< as the library tags its lines
-    ChxLogLevel level;
-};
-
-const LevelName kLevels[] = {
-    {"error", "[ERROR]", ChxLogLevelError},       {"warn", "[ WARN]", ChxLogLevelWarn},
-    {"config", "[CORE_CFG]", ChxLogLevelCoreCfg}, {"info", "[ INFO]", ChxLogLevelInfo},
-    {"verbose", "[VERBOSE]", ChxLogLevelVerbose}, {"full", "[ FULL]", ChxLogLevelFull},
-};
-
 /// The levels whose lines name why a walk took or passed over a frame.
 const ChxLogLevel kReasonLevels[] = {ChxLogLevelError, ChxLogLevelWarn, ChxLogLevelCoreCfg, ChxLogLevelInfo,
                                      ChxLogLevelFull};
@@ -51,60 +38,21 @@ char PriorityLetter(const std::string& levelTag)
 
 bool LogFilter::Parse(const std::string& levels)
 {
-    m_all = true;
-    for (bool& level : m_levels)
-    {
-        level = false;
-    }
-    if (levels == "all")
-    {
-        return true;
-    }
-    std::stringstream stream(levels);
-    std::string       name;
-    bool              any = false;
-    while (std::getline(stream, name, ','))
-    {
-        bool known = false;
-        for (const LevelName& level : kLevels)
-        {
-            if (name == level.name)
-            {
-                m_levels[level.level] = true;
-                known                 = true;
-            }
-        }
-        if (!known)
-        {
-            return false;
-        }
-        any = true;
-    }
-    m_all = !any;
-    return any;
+    bool understood = host::ParseLiveLog(levels, m_levels);
+    m_all           = !understood || (levels == "all");
+    return understood;
 }
 
 bool LogFilter::Shows(const host::LogLine& line) const
 {
-    if (m_all || line.levelTag == kDebugTag)
-    {
-        return true;
-    }
-    for (const LevelName& level : kLevels)
-    {
-        if (line.levelTag == level.levelTag)
-        {
-            return m_levels[level.level];
-        }
-    }
-    return false;
+    return m_all || host::LiveLogShows(m_levels, line);
 }
 
 void LogFilter::ApplyCaptureMasks() const
 {
     for (UINT32 level = 0; level < ChxLogLevelCount; level++)
     {
-        g_enableChxLogs[level] = (m_all || m_levels[level]) ? 0xFFFFFFFFu : 0u;
+        g_enableChxLogs[level] = (m_all || m_levels.groups[level] != 0) ? 0xFFFFFFFFu : 0u;
     }
     for (ChxLogLevel level : kReasonLevels)
     {

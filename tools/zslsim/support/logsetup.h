@@ -10,15 +10,16 @@
 namespace zslsim
 {
 
-/// The levels a user asked to see ("all", or a comma list of error,warn,config,info,verbose,full).
+/// The levels a user asked to see, in the grammar of the live log (hostplatform/control/logcapture.h):
+/// "all", "off", a level and the more severe ones, an exact comma list, or the same per group.
 class LogFilter
 {
 public:
-    /// False for an empty list or an unknown name; the filter then shows every level.
+    /// False for a value the grammar refuses; the filter then shows every level.
     bool Parse(const std::string& levels);
 
-    /// True when `line` is of a level shown. DEBUG lines are always shown: the library emits them
-    /// without a mask.
+    /// True when `line` is of a level shown. DEBUG lines are shown with any level of their group: the
+    /// library emits them without a mask.
     bool Shows(const host::LogLine& line) const;
 
     /// Sets g_enableChxLogs: every group of the shown levels and of the levels the walk reasons read
@@ -26,8 +27,8 @@ public:
     void ApplyCaptureMasks() const;
 
 private:
-    bool m_all       = true;
-    bool m_levels[8] = {}; ///< indexed like g_enableChxLogs
+    bool                m_all = true;
+    host::LiveLogLevels m_levels;
 };
 
 /// A line as logcat's brief format shows it: priority letter, tag "ChiX", then the line the library
