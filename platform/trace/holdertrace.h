@@ -79,14 +79,17 @@ inline bool On()
     return __builtin_expect(g_enabled.load(std::memory_order_relaxed) != 0, 0);
 }
 
+// The three reports are cold: the compiler moves each call's set-up out of the path where tracing is
+// off, so that path stays the load, the test and the branch.
+
 /// Opens `section` on the calling thread; sections of a thread nest.
-VOID BeginSection(Section section, UINT64 argument);
+VOID BeginSection(Section section, UINT64 argument) __attribute__((cold));
 
 /// Closes the innermost open `section` of the calling thread.
-VOID EndSection(Section section);
+VOID EndSection(Section section) __attribute__((cold));
 
 /// `walk` took (`taken`) or passed over frame `sequenceId` by `reason`.
-VOID Decision(Walk walk, UINT32 sequenceId, bool taken, Reason reason);
+VOID Decision(Walk walk, UINT32 sequenceId, bool taken, Reason reason) __attribute__((cold));
 
 // One `case` of a name function: the enumerator's own name.
 #define HOLDER_TRACE_NAME_CASE(name)                                                                                   \
