@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/hosttbm.h"
+#include "hostplatform/control/hosttrace.h"
 #include "hostplatform/control/hostveda.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
@@ -232,6 +234,80 @@ void BM_SelectZSLFramesDefaultCapture(benchmark::State& state)
     RunSelections(state, queue.Holder(), 40, 5);
 }
 
+/// One selection and its release with tracing on or off; its time in seconds, 0 when nothing was selected.
+double TimedSelection(ChiTBMHolder* pHolder, ZSLSelectRequest& request, bool traced)
+{
+    host::EnableTrace(traced);
+    auto start  = std::chrono::steady_clock::now();
+    INT  result = pHolder->SelectZSLFrames(&request);
+    pHolder->ReleaseFrameAndMetadata();
+    auto end = std::chrono::steady_clock::now();
+    host::EnableTrace(false);
+    return (result == 0) ? std::chrono::duration<double>(end - start).count() : 0.0;
+}
+
+double MedianOf(std::vector<double> values)
+{
+    if (values.empty())
+    {
+        return 0.0;
+    }
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+/// The default capture with plain ordering, a selection with tracing on beside one with it off in every
+/// iteration (which goes first alternates): what tracing costs a selection, and the events it reports.
+void BM_SelectZSLFramesTraced(benchmark::State& state)
+{
+    Queue queue(40, 40);
+    host::SetAnchorSelectionAlgorithmType(1);
+    ChiVEVCaptureDataInfo capture = ZslFrames(5);
+    ZSLSelectRequest      request = {};
+    request.vevCaptureInfo        = &capture;
+    host::EnableTrace(true); // the recorder's memory is reserved before anything is timed
+    host::EnableTrace(false);
+    std::vector<double> traced;
+    std::vector<double> untraced;
+    size_t              events     = 0;
+    bool                tracedLast = false;
+    for (auto _ : state)
+    {
+        double on  = 0.0;
+        double off = 0.0;
+        if (tracedLast)
+        {
+            on  = TimedSelection(queue.Holder(), request, true);
+            off = TimedSelection(queue.Holder(), request, false);
+        }
+        else
+        {
+            off = TimedSelection(queue.Holder(), request, false);
+            on  = TimedSelection(queue.Holder(), request, true);
+        }
+        tracedLast = !tracedLast;
+        if (on == 0.0 || off == 0.0)
+        {
+            state.SkipWithError("nothing was selected");
+            return;
+        }
+        state.PauseTiming();
+        events = host::TraceEvents().size();
+        host::ClearTrace();
+        host::ClearVedaRecords();
+        state.ResumeTiming();
+        traced.push_back(on);
+        untraced.push_back(off);
+    }
+    double onUs                         = MedianOf(traced) * 1e6;
+    double offUs                        = MedianOf(untraced) * 1e6;
+    state.counters["traced_us"]         = onUs;
+    state.counters["untraced_us"]       = offUs;
+    state.counters["cost_us"]           = onUs - offUs;
+    state.counters["events"]            = static_cast<double>(events);
+    state.counters["cost_ns_per_event"] = (events == 0) ? 0.0 : (onUs - offUs) * 1e3 / static_cast<double>(events);
+}
+
 /// The fastest repetition: on a busy machine the least disturbed one.
 double Fastest(const std::vector<double>& times)
 {
@@ -241,4 +317,5 @@ double Fastest(const std::vector<double>& times)
 BENCHMARK(BM_SelectZSLFramesPlainOrder)->Arg(8)->Arg(32)->Arg(255)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_SelectZSLFramesBestShot)->Arg(8)->Arg(32)->Arg(255)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_SelectZSLFramesDefaultCapture)->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_SelectZSLFramesTraced);
 } // namespace

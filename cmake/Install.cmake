@@ -44,6 +44,8 @@ set(TBMHOLDER_PLATFORM_HEADERS
     chi/chitypes.h
     ncs/chincs.h
     os/zeroedpages.h
+    # What the holder reports to a tracer; the test kit's trace control header names its enums.
+    trace/holdertrace.h
     # The value layouts of the tags a kit user writes into frame metadata, as the tests do.
     chi/chitaglayouts.h
     vev/capturetags.h)

@@ -6,6 +6,7 @@
 #include "common/cdkresultnames.h"
 #include "common/chxlog.h"
 #include "tbmholderrecords.h"
+#include "trace/holdertrace.h"
 
 namespace
 {
@@ -106,6 +107,7 @@ CDKResult ChiTBMHolder::GetTargetBuffers(UINT32 sequenceId, UINT32 count, CHITAR
     CHITargetBufferManager* pSource = (pTBM != nullptr) ? pTBM : m_pImageTargetBufferManager;
     if (pSource != nullptr)
     {
+        HOLDER_TRACE_SECTION(TbmFetch, sequenceId);
         pSource->GetTargetBuffers(sequenceId, count, phTargetBuffers, flag, nullptr, 0, TargetBufferAcquire,
                                   TargetBufferTimeoutMs);
     }
@@ -118,6 +120,7 @@ CDKResult ChiTBMHolder::GetMetadataTargetBuffers(UINT32 sequenceId, UINT32 count
 {
     if (m_pMetadataTargetBufferManager != nullptr)
     {
+        HOLDER_TRACE_SECTION(TbmFetch, sequenceId);
         m_pMetadataTargetBufferManager->GetTargetBuffers(sequenceId, count, phTargetBuffers, flag, nullptr, 0,
                                                          TargetBufferAcquire, TargetBufferTimeoutMs);
     }
@@ -236,6 +239,7 @@ CDKResult ChiTBMHolder::GetChiMetadata(UINT32 frame, ChiMetadata** ppMetadata)
     CDKResult                 result  = CDKResultEInvalidState;
     if (pTBM != nullptr)
     {
+        HOLDER_TRACE_SECTION(TbmFetch, frame);
         result = pTBM->GetTargetBuffers(frame, 1, &hBuffer, 1, nullptr, 0, TargetBufferPeek, TargetBufferTimeoutMs);
     }
     if (pTBM == nullptr || result != CDKResultSuccess || hBuffer == nullptr)

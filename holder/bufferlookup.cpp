@@ -7,6 +7,7 @@
 #include "common/chxlog.h"
 #include "tbmholderrecords.h"
 #include "timestampsearch.h"
+#include "trace/holdertrace.h"
 
 namespace
 {
@@ -67,8 +68,12 @@ bool ChiTBMHolder::FindChiBufferFromImageTBM(CHITargetBufferManager* pTBM, ChiSt
         return false;
     }
     CHITARGETBUFFERINFOHANDLE hBuffer = nullptr;
-    CDKResult                 result =
-        pTBM->GetTargetBuffers(sequenceId, 1, &hBuffer, 1, nullptr, 0, TargetBufferAcquire, TargetBufferTimeoutMs);
+    CDKResult                 result  = CDKResultEFailed;
+    {
+        HOLDER_TRACE_SECTION(TbmFetch, sequenceId);
+        result =
+            pTBM->GetTargetBuffers(sequenceId, 1, &hBuffer, 1, nullptr, 0, TargetBufferAcquire, TargetBufferTimeoutMs);
+    }
     // A null handle names no frame: there is nothing to compare and nothing to give back.
     if (result != CDKResultSuccess || hBuffer == nullptr)
     {

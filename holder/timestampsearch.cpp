@@ -9,6 +9,7 @@
 #include "chi/chimetadata.h"
 #include "common/cdkresultnames.h"
 #include "common/chxlog.h"
+#include "trace/holdertrace.h"
 
 namespace
 {
@@ -161,8 +162,11 @@ bool TimestampSearch::WaitForOldestProducer()
     UINT32 sequenceId = m_producer.front();
     CHX_LOG_CONFIG("Waiting frame %d into consumer...", sequenceId);
     CHITARGETBUFFERINFOHANDLE hBuffer = nullptr;
-    CDKResult                 result =
-        m_pImageTBM->GetTargetBuffers(sequenceId, 1, &hBuffer, 1, nullptr, 0, TargetBufferPeek, m_timeout);
+    CDKResult                 result  = CDKResultEFailed;
+    {
+        HOLDER_TRACE_SECTION(LookupWait, sequenceId);
+        result = m_pImageTBM->GetTargetBuffers(sequenceId, 1, &hBuffer, 1, nullptr, 0, TargetBufferPeek, m_timeout);
+    }
     if (result != CDKResultSuccess || hBuffer == nullptr)
     {
         CHX_LOG_ERROR("GetTargetBuffers %d failed", sequenceId);

@@ -9,6 +9,7 @@ VOID ResetPlatform()
 {
     // First: what the other resets do is not a call of the road being recorded.
     detail::ResetCallRecording();
+    detail::ResetTrace();
     detail::ResetScoringInterposition();
     detail::ResetTbms();
     detail::ResetBuffers();

@@ -11,6 +11,7 @@
 #include "frame/frameimpl.h"
 #include "framework/vevframemetadata.h"
 #include "tbmholderintf.h"
+#include "trace/holdertrace.h"
 
 namespace
 {
@@ -39,6 +40,7 @@ std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber)
 /// Unmaps the frame's buffers, gives the handle back and the registration: a frame's last duty.
 VOID GiveBack(VxCamera::Frame& rFrame, ChiTBMHolder* pHolder, CHITARGETBUFFERINFOHANDLE hTargetBuffer)
 {
+    HOLDER_TRACE_SECTION(FrameRelease, rFrame.getFrameNum(0));
     VxCamera::Frame* pFrame = &rFrame;
     TBMHolderReleaseVxCameraFrame(pHolder, &pFrame);
     TBMHolder_ReleaseTargetBuffer(pHolder, hTargetBuffer);
@@ -177,6 +179,7 @@ bool AcquireFrame(ChiTBMHolder* pHolder, UINT32 frameNumber, HandleSlot& rSlot)
 
 INT32 TBMHolderGetVxCameraFrameEx1(TBMHolderFrameRequest* pRequest, VxaIppFrameList* pFrames)
 {
+    HOLDER_TRACE_SECTION(FrameBuild, (pRequest == nullptr) ? 0u : pRequest->frameNumber);
     CHITARGETBUFFERINFOHANDLE* pHandles = pRequest == nullptr ? nullptr : pRequest->handles;
     if (pRequest == nullptr || pFrames == nullptr || pHandles == nullptr)
     {
@@ -210,6 +213,7 @@ INT32 TBMHolderGetVxCameraFrameEx1(TBMHolderFrameRequest* pRequest, VxaIppFrameL
 INT32 TBMHolderGetVxCameraFrameDual(TBMHolderFrameRequest* pRequest, std::vector<ChiTBMHolder*>* pHolders,
                                     VxaIppFrameList* pFrames)
 {
+    HOLDER_TRACE_SECTION(FrameBuild, (pRequest == nullptr) ? 0u : pRequest->frameNumber);
     CHITARGETBUFFERINFOHANDLE* pHandles = pRequest == nullptr ? nullptr : pRequest->handles;
     // The holder list is read like the rest: a missing one is a missing pointer too.
     if (pRequest == nullptr || pFrames == nullptr || pHandles == nullptr || pHolders == nullptr)
@@ -248,6 +252,7 @@ INT32 TBMHolderGetVxCameraFrameDual(TBMHolderFrameRequest* pRequest, std::vector
 
 INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* pRequest)
 {
+    HOLDER_TRACE_SECTION(FrameBuild, (pRequest == nullptr) ? 0u : pRequest->frameNumber);
     if (pHolder == nullptr || pRequest == nullptr)
     {
         CHX_LOG_ERROR("Invalid pointer %p %p", static_cast<VOID*>(pHolder), static_cast<VOID*>(pRequest));

@@ -10,6 +10,7 @@
 #include "scoring/bestshotorder.h"
 #include "scoring/bestshotreport.h"
 #include "scoring/bestshotsensors.h"
+#include "trace/holdertrace.h"
 
 namespace
 {
@@ -211,7 +212,10 @@ VOID ChiTBMHolder::BestShot(FrameSelectRequestInfo& info, FrameSelectFrameParame
             ImageRecordContext{&parameter, &wallClock, m_phyCameraId, m_deviceType, aeChangeFlag, apkcaptime};
         std::vector<INT32> candidates =
             ScorableCandidates(CandidateOffsets(info.offsets, flags), consumerCount, parameter, wallClock);
-        outcome = ScoreCandidates(*this, inputs, candidates, outcome);
+        {
+            HOLDER_TRACE_SECTION(Scoring, candidates.size());
+            outcome = ScoreCandidates(*this, inputs, candidates, outcome);
+        }
         if (!outcome.completed)
         {
             return;

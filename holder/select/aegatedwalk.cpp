@@ -6,6 +6,7 @@
 #include "select/framegather.h"
 #include "select/framepeek.h"
 #include "select/selectionsteps.h"
+#include "trace/holdertrace.h"
 
 namespace
 {
@@ -22,11 +23,13 @@ bool VisitAeGatedFrame(ChiTBMHolder& holder, FrameSelectRequestInfo& info, Frame
         // Used by an earlier capture: like the consumer walk, never choose it again.
         CHX_LOG_FULL("frameNumber %d not above m_lastZSLFrameNumber %d, offset %d", static_cast<INT32>(sequenceId),
                      static_cast<INT32>(holder.m_lastZSLFrameNumber), offset);
+        HOLDER_TRACE_PASSED(AeGated, sequenceId, AlreadyUsed);
         return true;
     }
     FramePeek metadata(holder.m_pMetadataTargetBufferManager, sequenceId);
     if (metadata.Handle() == nullptr)
     {
+        HOLDER_TRACE_PASSED(AeGated, sequenceId, FetchFailed);
         return true;
     }
     ChiMetadata* pMetadata  = static_cast<ChiMetadata*>(metadata.Target(holder.m_metadataTargetId));
@@ -48,14 +51,19 @@ bool VisitAeGatedFrame(ChiTBMHolder& holder, FrameSelectRequestInfo& info, Frame
     // Decided while the peek still holds the frame: the metadata belongs to the held buffer.
     if (aeCheckArmed && hasAeState && !IsSettledAeState(aeState))
     {
+        HOLDER_TRACE_PASSED(AeGated, sequenceId, AeNotSettled);
         return offset != -3;
     }
     aeCheckArmed = false;
     if (holder.NeedDropFrame(pMetadata) != 0)
     {
         CHX_LOG_CONFIG(" frameNumber %d is dropped", static_cast<INT32>(sequenceId));
+        HOLDER_TRACE_PASSED(AeGated, sequenceId, ManualExposure);
         return true;
     }
+    // A buffer without metadata leaves the manual-exposure filter nothing to refuse.
+    HOLDER_TRACE_DECISION(HolderTrace::Walk::AeGated, sequenceId, true,
+                          (pMetadata == nullptr) ? HolderTrace::Reason::TakenUnchecked : HolderTrace::Reason::Taken);
     info.offsets.push_back(offset);
     info.numZSLRequests--;
     return info.numZSLRequests != 0;
@@ -64,6 +72,7 @@ bool VisitAeGatedFrame(ChiTBMHolder& holder, FrameSelectRequestInfo& info, Frame
 
 VOID RunAeGatedWalk(ChiTBMHolder& holder, FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter)
 {
+    HOLDER_TRACE_SECTION(AeGatedWalk, info.numZSLRequests);
     INT32 consumerCount = ListCount(info.consumerList);
     bool  collect       = CollectsFrameData();
     bool  aeCheckArmed  = true;

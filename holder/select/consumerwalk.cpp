@@ -8,6 +8,7 @@
 #include "common/chxlog.h"
 #include "select/framegather.h"
 #include "select/framepeek.h"
+#include "trace/holdertrace.h"
 
 namespace
 {
@@ -24,6 +25,30 @@ enum class WalkStep
 FLOAT FocusValueOf(const FrameSelectFrameParameter& parameter, INT32 slot)
 {
     return HasSlot(parameter, slot) ? parameter.focusValue[static_cast<size_t>(slot)] : 0.0f;
+}
+
+/// The first candidate rule a frame failed, in the order the walk tests them. A frame that is not
+/// pickable but has a nonzero status was fetched and reported corrupt; one fetched with status 0, or
+/// not fetched at all, is not intact. Evaluated only while tracing.
+HolderTrace::Reason NonCandidateReason(bool enough, bool used, bool inWindow, bool pickable, UINT32 status)
+{
+    if (enough)
+    {
+        return HolderTrace::Reason::EnoughFrames;
+    }
+    if (used)
+    {
+        return HolderTrace::Reason::AlreadyUsed;
+    }
+    if (!inWindow)
+    {
+        return HolderTrace::Reason::OutsideWindow;
+    }
+    if (!pickable && status != 0)
+    {
+        return HolderTrace::Reason::Corrupt;
+    }
+    return HolderTrace::Reason::NotIntact;
 }
 
 /// One consumer walk. References the caller's records; lives for one SelectFromConsumer call.
@@ -86,18 +111,21 @@ private:
         {
             CHX_LOG_ERROR("Unable to get target buffer for frame %d, result=%s, hBuffer=%p",
                           static_cast<INT32>(sequenceId), CdkResultName(metadata.Result()), metadata.Handle());
+            HOLDER_TRACE_PASSED(Consumer, sequenceId, FetchFailed);
             return WalkStep::Next;
         }
         ChiMetadata* pMetadata = static_cast<ChiMetadata*>(metadata.Target(m_holder.m_metadataTargetId));
         if (pMetadata == nullptr)
         {
             CHX_LOG_ERROR("Unable to get metadata buffer for frame %d", static_cast<INT32>(sequenceId));
+            HOLDER_TRACE_PASSED(Consumer, sequenceId, NoMetadata);
             return WalkStep::NextIfNeeded;
         }
         const UINT64* pTimestamp = static_cast<const UINT64*>(pMetadata->GetTag(ChiTagSensorTimestamp, 0));
         if (pTimestamp == nullptr)
         {
             CHX_LOG_WARN("Unable to get timestamp for frame %d", static_cast<INT32>(sequenceId));
+            HOLDER_TRACE_PASSED(Consumer, sequenceId, NoTimestamp);
             return WalkStep::NextIfNeeded;
         }
         UINT64 timestamp = *pTimestamp;
@@ -112,6 +140,10 @@ private:
         if (!candidate)
         {
             CHX_LOG_FULL("Timestamp %luOffset %d lastShutter %lu", timestamp, offset, m_lastShutter);
+            HOLDER_TRACE_DECISION(HolderTrace::Walk::Consumer, sequenceId, false,
+                                  NonCandidateReason(m_info.numZSLRequests == 0,
+                                                     sequenceId <= m_holder.m_lastZSLFrameNumber,
+                                                     m_window.Contains(timestamp), pickable, status));
             return WalkStep::NextIfNeeded;
         }
         return VisitCandidate(offset, sequenceId, pMetadata, timestamp);
@@ -146,14 +178,17 @@ private:
         if (m_aeCheckArmed && hasAeState && !IsSettledAeState(aeState))
         {
             // Until a frame is taken, an unsettled third-newest frame means AE is still moving: stop there.
+            HOLDER_TRACE_PASSED(Consumer, sequenceId, AeNotSettled);
             return (offset == -3) ? WalkStep::End : WalkStep::Next;
         }
         m_aeCheckArmed = false;
         if (m_holder.NeedDropFrame(pMetadata) != 0)
         {
             CHX_LOG_CONFIG(" frameNumber %d is dropped", static_cast<INT32>(sequenceId));
+            HOLDER_TRACE_PASSED(Consumer, sequenceId, ManualExposure);
             return WalkStep::Next;
         }
+        HOLDER_TRACE_TAKEN(Consumer, sequenceId, Taken);
         m_info.offsets.push_back(offset);
         m_info.numZSLRequests--;
         return WalkStep::NextIfNeeded;
@@ -177,6 +212,7 @@ private:
 VOID ChiTBMHolder::SelectFromConsumer(FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter,
                                       UINT64 lastShutter, UINT64 startTime, UINT64 endTime)
 {
+    HOLDER_TRACE_SECTION(ConsumerWalk, info.numZSLRequests);
     ConsumerWalk walk(*this, info, parameter, lastShutter, startTime, endTime);
     if (!walk.HasTbms())
     {

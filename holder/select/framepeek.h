@@ -2,6 +2,7 @@
 #pragma once
 
 #include "chi/chitargetbuffermanager.h"
+#include "trace/holdertrace.h"
 
 /// A look (mode 0) at one frame of a TBM, given back when the object goes or at Release. The fetch
 /// waits up to TargetBufferTimeoutMs for a frame still being produced. Not copyable; one thread.
@@ -13,6 +14,7 @@ public:
     {
         if (m_pTBM != nullptr)
         {
+            HOLDER_TRACE_SECTION(TbmFetch, sequenceId);
             m_result = m_pTBM->GetTargetBuffers(sequenceId, 1, &m_hBuffer, 1, nullptr, 0, TargetBufferPeek,
                                                 TargetBufferTimeoutMs);
         }
@@ -61,6 +63,7 @@ inline CHITARGETBUFFERINFOHANDLE HoldFrame(CHITargetBufferManager* pTBM, UINT32 
     CHITARGETBUFFERINFOHANDLE hBuffer = nullptr;
     if (pTBM != nullptr)
     {
+        HOLDER_TRACE_SECTION(TbmFetch, sequenceId);
         pTBM->GetTargetBuffers(sequenceId, 1, &hBuffer, 1, nullptr, 0, TargetBufferAcquire, TargetBufferTimeoutMs);
     }
     return hBuffer;

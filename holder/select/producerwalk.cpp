@@ -5,6 +5,7 @@
 #include "common/chxlog.h"
 #include "select/framegather.h"
 #include "select/framepeek.h"
+#include "trace/holdertrace.h"
 
 namespace
 {
@@ -19,11 +20,13 @@ bool TakeProducerFrame(ChiTBMHolder& holder, FrameSelectFrameParameter& paramete
     FramePeek metadata(holder.m_pMetadataTargetBufferManager, sequenceId);
     if (metadata.Handle() == nullptr)
     {
+        HOLDER_TRACE_TAKEN(Producer, sequenceId, TakenUnchecked);
         return true;
     }
     ChiMetadata* pMetadata = static_cast<ChiMetadata*>(metadata.Target(holder.m_metadataTargetId));
     if (pMetadata == nullptr)
     {
+        HOLDER_TRACE_TAKEN(Producer, sequenceId, TakenUnchecked);
         return true;
     }
     if (collect)
@@ -33,14 +36,17 @@ bool TakeProducerFrame(ChiTBMHolder& holder, FrameSelectFrameParameter& paramete
     if (holder.NeedDropFrame(pMetadata) != 0)
     {
         CHX_LOG_CONFIG(" frameNumber %d is dropped", static_cast<INT32>(sequenceId));
+        HOLDER_TRACE_PASSED(Producer, sequenceId, ManualExposure);
         return false;
     }
+    HOLDER_TRACE_TAKEN(Producer, sequenceId, Taken);
     return true;
 }
 } // namespace
 
 VOID ChiTBMHolder::SelectFromProducer(FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter)
 {
+    HOLDER_TRACE_SECTION(ProducerWalk, info.numZSLRequests);
     if (SelectionImageTbm(*this) == nullptr || m_pMetadataTargetBufferManager == nullptr)
     {
         CHX_LOG_ERROR(" Cannot find port data for provided settings port");
@@ -68,6 +74,7 @@ VOID ChiTBMHolder::SelectFromProducer(FrameSelectRequestInfo& info, FrameSelectF
         CHX_LOG_INFO("SelectFromProducer frameNumber IN rProducerList %d", static_cast<INT32>(sequenceId));
         if (sequenceId <= m_lastZSLFrameNumber)
         {
+            HOLDER_TRACE_PASSED(Producer, sequenceId, AlreadyUsed);
             continue;
         }
         if (TakeProducerFrame(*this, parameter, consumerCount, index, sequenceId, collect))

@@ -10,6 +10,7 @@
 #include "common/chxlog.h"
 #include "duv/duv.h"
 #include "select/selectionsteps.h"
+#include "trace/holdertrace.h"
 #include "veda/vedaplatform.h"
 
 namespace
@@ -208,6 +209,7 @@ private:
 
 INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
 {
+    HOLDER_TRACE_SECTION(Selection, m_lastZSLFrameNumber);
     RenewRecord(m_pFrameGyroData);
     RenewRecord(m_pFrameOisData);
     CHX_LOG_INFO("SelectZSLFrames enter");

@@ -22,6 +22,7 @@ void ResetHeap();                 // clears heap fault switches and forgets reco
 void ResetDuv();                  // forgets recorded DUV publications
 void ResetInjection();            // disarms the call-count fault switch, counts zero
 void ResetCallRecording();        // stops recording and forgets it
+void ResetTrace();                // trace points off, recorded events forgotten
 void ResetScoringInterposition(); // the symbol lookup answers the library's own entries again
 } // namespace detail
 } // namespace host

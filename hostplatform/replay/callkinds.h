@@ -93,6 +93,9 @@ namespace detail
     X(ScoringJitter, true)                                                                                             \
     X(ScoringDeinit, true)                                                                                             \
     X(LogSystem, true)                                                                                                 \
+    X(TraceBegin, true)                                                                                                \
+    X(TraceEnd, true)                                                                                                  \
+    X(TraceDecision, true)                                                                                             \
     X(SNPrintF, true)
 
 enum class CallKind : uint32_t

@@ -98,11 +98,15 @@ template <typename Fn> Fn FunctionAt(const ReplayArgs& args, uint32_t index)
     X(ScoringJitter, ReplayScoring)                                                                                    \
     X(ScoringDeinit, ReplayScoring)                                                                                    \
     X(LogSystem, ReplayOs)                                                                                             \
+    X(TraceBegin, ReplayTrace)                                                                                         \
+    X(TraceEnd, ReplayTrace)                                                                                           \
+    X(TraceDecision, ReplayTrace)                                                                                      \
     X(SNPrintF, ReplayOs)
 
 VOID ReplayServices(const ReplayArgs& args, ReplayAnswer& answer);
 VOID ReplayFramework(const ReplayArgs& args, ReplayAnswer& answer);
 VOID ReplayScoring(const ReplayArgs& args, ReplayAnswer& answer);
+VOID ReplayTrace(const ReplayArgs& args, ReplayAnswer& answer);
 
 } // namespace detail
 } // namespace host

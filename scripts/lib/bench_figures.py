@@ -138,6 +138,15 @@ def figures(roads, tbm):
     rows.extend(allocation_rows(roads, "bestshot"))
     off_allocs = counter(tbm, "BM_LogStatementOff", "allocsPerStatement")
     rows.append(row("6", "allocations per log statement that is off", off_allocs, "0", at_most(off_allocs, 0.0)))
+    trace_off = counter(tbm, "BM_TracePointOff", "ratio")
+    rows.append(row("7", "trace point off / empty loop iteration", None if trace_off is None else round(trace_off, 3),
+                    "<= 1.05", at_most(trace_off, 1.05),
+                    {k: counter(tbm, "BM_TracePointOff", k) for k in ("offNs", "emptyNs", "allocsPerPoint")}))
+    traced = {k: counter(tbm, "BM_SelectZSLFramesTraced", k)
+              for k in ("traced_us", "untraced_us", "cost_us", "events", "cost_ns_per_event")}
+    cost = traced["cost_us"]
+    rows.append(row("7", "tracing on: cost per selection (us), default capture, plain",
+                    None if cost is None else round(cost, 2), "reported", None if cost is None else True, traced))
     return rows
 
 

@@ -1,0 +1,144 @@
+// The host's trace recorder: the holder's sections and decisions, kept in a bounded in-memory log
+// with a monotonic timestamp and the reporting thread.
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "control/hosttrace.h"
+#include "replay/recordhooks.h"
+
+namespace HolderTrace
+{
+std::atomic<UINT32> g_enabled{0};
+}
+
+namespace
+{
+std::mutex                    g_traceMutex;
+std::vector<host::TraceEvent> g_events;      // guarded by g_traceMutex; capacity reserved by EnableTrace
+size_t                        g_dropped = 0; // guarded by g_traceMutex
+
+uint64_t MonotonicNs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+uint64_t ThreadId()
+{
+    static thread_local const uint64_t s_id = static_cast<uint64_t>(syscall(SYS_gettid));
+    return s_id;
+}
+
+host::TraceEvent Stamped(host::TraceEvent::Type type)
+{
+    host::TraceEvent event = {};
+    event.type             = type;
+    event.timeNs           = MonotonicNs();
+    event.threadId         = ThreadId();
+    return event;
+}
+
+void Keep(const host::TraceEvent& event)
+{
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    if (g_events.size() >= host::kTraceCapacity || g_events.size() == g_events.capacity())
+    {
+        g_dropped++;
+        return;
+    }
+    g_events.push_back(event);
+}
+} // namespace
+
+namespace HolderTrace
+{
+VOID BeginSection(Section section, UINT64 argument)
+{
+    using namespace host::detail;
+    if (RecordingThisCall())
+    {
+        RecordAlone(CallKind::TraceBegin, {Val(static_cast<uint64_t>(section)), Val(argument)}, AnswerIn());
+    }
+    host::TraceEvent event = Stamped(host::TraceEvent::Type::Begin);
+    event.section          = section;
+    event.argument         = argument;
+    Keep(event);
+}
+
+VOID EndSection(Section section)
+{
+    using namespace host::detail;
+    if (RecordingThisCall())
+    {
+        RecordAlone(CallKind::TraceEnd, {Val(static_cast<uint64_t>(section))}, AnswerIn());
+    }
+    host::TraceEvent event = Stamped(host::TraceEvent::Type::End);
+    event.section          = section;
+    Keep(event);
+}
+
+VOID Decision(Walk walk, UINT32 sequenceId, bool taken, Reason reason)
+{
+    using namespace host::detail;
+    if (RecordingThisCall())
+    {
+        RecordAlone(CallKind::TraceDecision,
+                    {Val(static_cast<uint64_t>(walk)), Val(sequenceId), Val(taken ? 1u : 0u),
+                     Val(static_cast<uint64_t>(reason))},
+                    AnswerIn());
+    }
+    host::TraceEvent event = Stamped(host::TraceEvent::Type::Decision);
+    event.walk             = walk;
+    event.sequenceId       = sequenceId;
+    event.taken            = taken;
+    event.reason           = reason;
+    Keep(event);
+}
+} // namespace HolderTrace
+
+namespace host
+{
+void EnableTrace(bool on)
+{
+    if (on)
+    {
+        std::lock_guard<std::mutex> lock(g_traceMutex);
+        g_events.reserve(kTraceCapacity);
+    }
+    HolderTrace::g_enabled.store(on ? 1u : 0u, std::memory_order_relaxed);
+}
+
+std::vector<TraceEvent> TraceEvents()
+{
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    return g_events;
+}
+
+size_t DroppedTraceEvents()
+{
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    return g_dropped;
+}
+
+void ClearTrace()
+{
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    g_events.clear();
+    g_dropped = 0;
+}
+
+namespace detail
+{
+void ResetTrace()
+{
+    HolderTrace::g_enabled.store(0, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    std::vector<TraceEvent>().swap(g_events);
+    g_dropped = 0;
+}
+} // namespace detail
+} // namespace host
