@@ -156,8 +156,8 @@ std::string RunChild(const std::string& value, const std::string& filter, bool& 
     char    self[4096] = {};
     ssize_t length     = readlink("/proc/self/exe", self, sizeof(self) - 1);
     EXPECT_GT(length, 0);
-    std::string command =
-        "TBMHOLDER_LOG='" + value + "' '" + self + "' --gtest_filter='" + filter + "' 2>&1 >/dev/null";
+    std::string command = "TBMHOLDER_LOG='" + value + "' " + TBM_TEST_EMULATOR + " '" + self + "' --gtest_filter='" +
+                          filter + "' 2>&1 >/dev/null";
     std::string output;
     FILE*       pChild = popen(command.c_str(), "r");
     if (pChild == nullptr)
