@@ -532,8 +532,10 @@ private:
     ChiTBMHolder* FileTBMLocked(CHITargetBufferManager* pTBM, UINT32 cameraId,
                                 ChiFeature2Base::ChiFeaturePortData* pPortData, TbmRole role);
     bool          IsDeferredLocked(const ChiTBMHolder* pHolder) const;
-    ChiTBMHolder* TakeOverFromDeferredLocked(CHITargetBufferManager* pTBM, UINT32 cameraId, bool isHDR);
-    VOID          LetGoOfTbmLocked(const CHITargetBufferManager* pTBM);
-    VOID          RemoveDeferredLocked(const ChiTBMHolder* pHolder);
-    VOID          ClearSlotOfLocked(const ChiTBMHolder* pHolder);
+    /// A deferred holder of the camera that keeps `pTBM` as a RAW TBM it does not own yet takes it
+    /// over; false when there is none.
+    bool TakeOverFromDeferredLocked(CHITargetBufferManager* pTBM, UINT32 cameraId, bool isHDR);
+    VOID LetGoOfTbmLocked(const CHITargetBufferManager* pTBM);
+    VOID RemoveDeferredLocked(const ChiTBMHolder* pHolder);
+    VOID ClearSlotOfLocked(const ChiTBMHolder* pHolder);
 };

@@ -80,7 +80,7 @@ bool ChiTBMHolderManager::IsDeferredLocked(const ChiTBMHolder* pHolder) const
     return std::find(m_deferredTBMHolders.begin(), m_deferredTBMHolders.end(), pHolder) != m_deferredTBMHolders.end();
 }
 
-ChiTBMHolder* ChiTBMHolderManager::TakeOverFromDeferredLocked(CHITargetBufferManager* pTBM, UINT32 cameraId, bool isHDR)
+bool ChiTBMHolderManager::TakeOverFromDeferredLocked(CHITargetBufferManager* pTBM, UINT32 cameraId, bool isHDR)
 {
     for (ChiTBMHolder* pHolder : m_deferredTBMHolders)
     {
@@ -91,10 +91,10 @@ ChiTBMHolder* ChiTBMHolderManager::TakeOverFromDeferredLocked(CHITargetBufferMan
             // A holder that left the table for a newer one still serves its clients with this TBM.
             pHolder->SetDestroyFlag(pTBM);
             CHX_LOG_INFO("deferred holder %p takes over TBM %p", pHolder, pTBM);
-            return pHolder;
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 VOID ChiTBMHolderManager::LetGoOfTbmLocked(const CHITargetBufferManager* pTBM)
@@ -367,7 +367,7 @@ bool ChiTBMHolderManager::OnTargetBufferManagerDestroy(CHITargetBufferManager* p
             }
         }
 
-        if (canDestroy && pTBM != nullptr && TakeOverFromDeferredLocked(pTBM, cameraId, isHDR != 0) != nullptr)
+        if (canDestroy && pTBM != nullptr && TakeOverFromDeferredLocked(pTBM, cameraId, isHDR != 0))
         {
             canDestroy = false;
         }

@@ -27,10 +27,10 @@ FLOAT FocusValueOf(const FrameSelectFrameParameter& parameter, INT32 slot)
     return HasSlot(parameter, slot) ? parameter.focusValue[static_cast<size_t>(slot)] : 0.0f;
 }
 
-/// The first candidate rule a frame failed, in the order the walk tests them. A frame that is not
-/// pickable but has a nonzero status was fetched and reported corrupt; one fetched with status 0, or
-/// not fetched at all, is not intact. Evaluated only while tracing.
-HolderTrace::Reason NonCandidateReason(bool enough, bool used, bool inWindow, bool pickable, UINT32 status)
+/// The first candidate rule a frame fails, in the order the walk tests them; Taken when it passes them
+/// all. A frame that is not pickable but has a nonzero status was fetched and reported corrupt; one
+/// with status 0 (or not fetched at all) is not intact.
+HolderTrace::Reason CandidateRuleFailed(bool enough, bool used, bool inWindow, bool pickable, UINT32 status)
 {
     if (enough)
     {
@@ -44,11 +44,11 @@ HolderTrace::Reason NonCandidateReason(bool enough, bool used, bool inWindow, bo
     {
         return HolderTrace::Reason::OutsideWindow;
     }
-    if (!pickable && status != 0)
+    if (pickable && status != 0)
     {
-        return HolderTrace::Reason::Corrupt;
+        return HolderTrace::Reason::Taken;
     }
-    return HolderTrace::Reason::NotIntact;
+    return (status != 0) ? HolderTrace::Reason::Corrupt : HolderTrace::Reason::NotIntact;
 }
 
 /// One consumer walk. References the caller's records; lives for one SelectFromConsumer call.
@@ -135,15 +135,13 @@ private:
                      static_cast<INT32>(m_holder.m_lastZSLFrameNumber), static_cast<INT32>(status), pickable ? 1 : 0,
                      timestamp, offset, m_lastShutter, m_startTime, m_endTime);
 
-        bool candidate = m_info.numZSLRequests != 0 && sequenceId > m_holder.m_lastZSLFrameNumber &&
-                         m_window.Contains(timestamp) && pickable && status != 0;
-        if (!candidate)
+        HolderTrace::Reason rule =
+            CandidateRuleFailed(m_info.numZSLRequests == 0, sequenceId <= m_holder.m_lastZSLFrameNumber,
+                                m_window.Contains(timestamp), pickable, status);
+        if (rule != HolderTrace::Reason::Taken)
         {
             CHX_LOG_FULL("Timestamp %luOffset %d lastShutter %lu", timestamp, offset, m_lastShutter);
-            HOLDER_TRACE_DECISION(HolderTrace::Walk::Consumer, sequenceId, false,
-                                  NonCandidateReason(m_info.numZSLRequests == 0,
-                                                     sequenceId <= m_holder.m_lastZSLFrameNumber,
-                                                     m_window.Contains(timestamp), pickable, status));
+            HOLDER_TRACE_DECISION(HolderTrace::Walk::Consumer, sequenceId, false, rule);
             return WalkStep::NextIfNeeded;
         }
         return VisitCandidate(offset, sequenceId, pMetadata, timestamp);
