@@ -53,6 +53,8 @@ std::vector<UINT32> TimestampSearch::ChooseFrames()
     {
         FillForward();
     }
+    HOLDER_TRACE_NOTE(LookupAnchor, m_matched ? 1 : 0, m_anchorFrame);
+    HOLDER_TRACE_NOTE(LookupWindow, windowFull ? 0 : 1, m_window.size());
     return WindowSequenceIds();
 }
 

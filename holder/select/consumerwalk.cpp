@@ -66,6 +66,8 @@ public:
 
     bool HasTbms() const { return m_pImageTBM != nullptr && m_holder.m_pMetadataTargetBufferManager != nullptr; }
 
+    const SelectionWindow& Window() const { return m_window; }
+
     VOID Run()
     {
         for (INT32 offset = -1; offset >= -static_cast<INT32>(m_consumerCount); offset--)
@@ -217,5 +219,6 @@ VOID ChiTBMHolder::SelectFromConsumer(FrameSelectRequestInfo& info, FrameSelectF
         CHX_LOG_ERROR("Cannot find port data for provided settings port");
         return;
     }
+    HOLDER_TRACE_NOTE(Window, walk.Window().After(), walk.Window().UpTo());
     walk.Run();
 }

@@ -57,6 +57,9 @@ public:
 
     bool Contains(UINT64 timestamp) const { return !m_empty && timestamp > m_after && timestamp <= m_upTo; }
 
+    UINT64 After() const { return m_after; } ///< exclusive
+    UINT64 UpTo() const { return m_upTo; }   ///< inclusive; 0 for a window that holds nothing
+
 private:
     UINT64 m_after; ///< exclusive
     UINT64 m_upTo;  ///< inclusive

@@ -60,6 +60,7 @@ VOID ChiTBMHolder::SelectFromProducer(FrameSelectRequestInfo& info, FrameSelectF
         CHX_LOG_ERROR("Cannot select frame from Producer, consumerListSize: %u, producerListSize: %u, "
                       "numZSLRequests: %u",
                       static_cast<UINT32>(consumerCount), static_cast<UINT32>(producerCount), info.numZSLRequests);
+        HOLDER_TRACE_NOTE(ProducerListShort, producerCount, info.numZSLRequests);
         return;
     }
     if (info.numZSLRequests == 0)

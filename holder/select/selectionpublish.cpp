@@ -10,10 +10,6 @@
 #include "select/framepeek.h"
 #include "select/selectionsteps.h"
 
-namespace
-{
-/// The sequence id `offset` names: consumer entry (length + offset) when negative, producer entry
-/// `offset` otherwise. False when it names no entry.
 bool ResolveOffset(const FrameSelectRequestInfo& info, INT32 offset, UINT32& sequenceId)
 {
     if (offset < 0)
@@ -34,6 +30,8 @@ bool ResolveOffset(const FrameSelectRequestInfo& info, INT32 offset, UINT32& seq
     return true;
 }
 
+namespace
+{
 /// The sensor timestamp of the first selected frame: its slot's, or, when no walk gathered it (the
 /// platform orders the frames itself), the complete frame's own. A producer frame taken on trust has
 /// none to read without waiting, and reports 0.

@@ -11,6 +11,10 @@
 /// faces. Selection thread.
 VOID RunAeGatedWalk(ChiTBMHolder& holder, FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter);
 
+/// The sequence id `offset` names: consumer entry (length + offset) when negative, producer entry
+/// `offset` otherwise. False when it names no entry.
+bool ResolveOffset(const FrameSelectRequestInfo& info, INT32 offset, UINT32& sequenceId);
+
 /// Writes the ordered offsets into the holder (m_zslFinalList, the motion records), the request's outputs
 /// and the DUV service. False, with nothing written to the request, when no offset names a frame.
 bool PublishSelection(ChiTBMHolder& holder, const FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter,

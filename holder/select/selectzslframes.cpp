@@ -10,6 +10,7 @@
 #include "common/chxlog.h"
 #include "duv/duv.h"
 #include "select/selectionsteps.h"
+#include "select/takenframes.h"
 #include "trace/holdertrace.h"
 #include "veda/vedaplatform.h"
 
@@ -112,20 +113,21 @@ bool RunConsumerProducerSelection(ChiTBMHolder& holder, FrameSelectRequestInfo& 
     return true;
 }
 
-/// Best-shot order when the platform asks for it, plain order (oldest first) otherwise.
-VOID OrderOffsets(ChiTBMHolder& holder, FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter,
+/// Best-shot order when the platform asks for it (true), plain order (oldest first) otherwise.
+bool OrderOffsets(ChiTBMHolder& holder, FrameSelectRequestInfo& info, FrameSelectFrameParameter& parameter,
                   const ChiVEVCaptureDataInfo& capture, UINT64 apkcaptime)
 {
     if (!info.offsets.empty() && ExtensionModule::GetInstance()->EnableMFNRAnchorSelectionAlgorithmType() == 0)
     {
         holder.BestShot(info, parameter, &capture, apkcaptime);
-        return;
+        return true;
     }
     if (info.offsets.size() > info.orignalNumberOfZSLReqs)
     {
         info.offsets.resize(info.orignalNumberOfZSLReqs);
     }
     std::sort(info.offsets.begin(), info.offsets.end());
+    return false;
 }
 
 /// Gives back the handles `list` gained from `first` on and drops them from it.
@@ -216,6 +218,7 @@ INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
     if (pRequest == nullptr)
     {
         CHX_LOG_ERROR("no request, nothing selected");
+        HOLDER_TRACE_NOTE(NoRequest, 0, 0);
         return 1;
     }
     ZSLSelectRequest&      request = *static_cast<ZSLSelectRequest*>(pRequest);
@@ -225,6 +228,7 @@ INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
     if (request.vevCaptureInfo == nullptr)
     {
         CHX_LOG_ERROR("vevCaptureInfo %p, nothing selected", static_cast<const VOID*>(request.vevCaptureInfo));
+        HOLDER_TRACE_NOTE(NoRequest, 0, 0);
         return NoSelection(*this, request);
     }
     const ChiVEVCaptureDataInfo& capture = *request.vevCaptureInfo;
@@ -236,9 +240,11 @@ INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
     SELECT_VEDA_RECORD("numZSLRequests %d, numNonZSLRequests %d, forceZslReqByAlgo %d",
                        static_cast<INT32>(info.numZSLRequests), static_cast<INT32>(info.numNonZSLRequests),
                        capture.forceZslReqByAlgo);
+    HOLDER_TRACE_NOTE(Requests, info.numZSLRequests, info.numNonZSLRequests);
     if (NeedsNoZslFrame(info, capture))
     {
         CHX_LOG_INFO("HdrCapture %.64s no need to select frame from zslqueue", capture.captureModeName);
+        HOLDER_TRACE_NOTE(NoZslNeeded, info.numZSLRequests, info.numNonZSLRequests);
         return NoSelection(*this, request);
     }
     if (info.numZSLRequests == 1 && info.numNonZSLRequests != 0)
@@ -250,9 +256,11 @@ INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
     info.producerList   = ReadSequenceIds(*this, SearchOptionProducer);
     UINT8 consumerCount = ListCount(info.consumerList);
     UINT8 producerCount = ListCount(info.producerList);
+    HOLDER_TRACE_NOTE(Lists, consumerCount, producerCount);
     if (consumerCount == 0 && producerCount == 0)
     {
         CHX_LOG_ERROR("invalid zsl list!");
+        HOLDER_TRACE_NOTE(NoFrames, 0, 0);
         return NoSelection(*this, request);
     }
 
@@ -265,6 +273,7 @@ INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
     SELECT_VEDA_RECORD("consumerlistsize %d, producerListSize %d, apkcaptime %ld, lastshutter %ld",
                        static_cast<INT32>(consumerCount), static_cast<INT32>(producerCount),
                        static_cast<INT64>(request.apkcaptime), static_cast<INT64>(lastShutter));
+    HOLDER_TRACE_NOTE(LastShutter, lastShutter, request.apkcaptime);
 
     size_t                     slotCount = static_cast<size_t>(consumerCount) + producerCount;
     FrameSelectFrameParameter& parameter = m_selectParameter;
@@ -272,6 +281,7 @@ INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
     if (parameter.SlotCount() != slotCount)
     {
         CHX_LOG_ERROR("no memory for %zu frame slots, nothing selected", slotCount);
+        HOLDER_TRACE_NOTE(NoMemory, slotCount, 0);
         return NoSelection(*this, request);
     }
     CHX_LOG_INFO("in SelectZSLFrames, numNonZSLRequests is %d, forceZslReqByAlgo is %d",
@@ -283,25 +293,33 @@ INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
     }
     else if (!RunConsumerProducerSelection(*this, info, parameter, lastShutter, startTime, endTime))
     {
+        HOLDER_TRACE_NOTE(TooFewTaken, info.offsets.size(), info.orignalNumberOfZSLReqs);
         return NoSelection(*this, request);
     }
     if (info.offsets.size() < info.orignalNumberOfZSLReqs)
     {
+        HOLDER_TRACE_NOTE(TooFewTaken, info.offsets.size(), info.orignalNumberOfZSLReqs);
         return NoSelection(*this, request);
     }
 
-    OrderOffsets(*this, info, parameter, capture, request.apkcaptime);
+    // Only a tracer wants to know which taken frames the ordering leaves out.
+    TakenFrames taken(info, HolderTrace::On());
+    bool        bestShot = OrderOffsets(*this, info, parameter, capture, request.apkcaptime);
     if (info.orignalNumberOfZSLReqs == 1 && info.numNonZSLRequests != 0 && info.offsets.size() > 1)
     {
         info.offsets.resize(1);
     }
     if (!PublishSelection(*this, info, parameter, request))
     {
+        HOLDER_TRACE_NOTE(NotPublished, 0, 0);
         return NoSelection(*this, request);
     }
+    taken.ReportLeftOut(m_zslFinalList, bestShot);
     if (!HoldSelection(*this, capture.captureExposureType))
     {
+        HOLDER_TRACE_NOTE(NotHeld, m_zslFinalList.size(), 0);
         return NoSelection(*this, request);
     }
+    HOLDER_TRACE_NOTE(Selected, m_zslFinalList.size(), info.orignalNumberOfZSLReqs);
     return 0;
 }

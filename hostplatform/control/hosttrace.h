@@ -18,12 +18,15 @@ struct TraceEvent
         Begin,    ///< a section opened
         End,      ///< a section closed
         Decision, ///< a walk decided a frame
+        Note,     ///< a fact of a selection or lookup
     };
     Type                 type;
     uint64_t             timeNs;   ///< monotonic clock
     uint64_t             threadId; ///< the reporting thread (the kernel's id)
     HolderTrace::Section section;  ///< Begin and End
-    uint64_t             argument; ///< Begin: the section's argument
+    uint64_t             argument; ///< Begin: the section's argument; Note: its first value
+    uint64_t             second;   ///< Note: its second value
+    HolderTrace::Note    note;     ///< Note
     HolderTrace::Walk    walk;     ///< Decision
     uint32_t             sequenceId;
     bool                 taken;

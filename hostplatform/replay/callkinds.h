@@ -96,6 +96,7 @@ namespace detail
     X(TraceBegin, true)                                                                                                \
     X(TraceEnd, true)                                                                                                  \
     X(TraceDecision, true)                                                                                             \
+    X(TraceNote, true)                                                                                                 \
     X(SNPrintF, true)
 
 enum class CallKind : uint32_t

@@ -101,6 +101,7 @@ template <typename Fn> Fn FunctionAt(const ReplayArgs& args, uint32_t index)
     X(TraceBegin, ReplayTrace)                                                                                         \
     X(TraceEnd, ReplayTrace)                                                                                           \
     X(TraceDecision, ReplayTrace)                                                                                      \
+    X(TraceNote, ReplayTrace)                                                                                          \
     X(SNPrintF, ReplayOs)
 
 VOID ReplayServices(const ReplayArgs& args, ReplayAnswer& answer);

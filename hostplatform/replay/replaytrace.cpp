@@ -23,6 +23,9 @@ VOID ReplayTrace(const ReplayArgs& args, ReplayAnswer& answer)
         HolderTrace::Decision(static_cast<HolderTrace::Walk>(args.Value(0)), static_cast<UINT32>(args.Value(1)),
                               args.Value(2) != 0, static_cast<HolderTrace::Reason>(args.Value(3)));
         break;
+    case CallKind::TraceNote:
+        HolderTrace::Report(static_cast<HolderTrace::Note>(args.Value(0)), args.Value(1), args.Value(2));
+        break;
     default:
         break;
     }

@@ -1,4 +1,4 @@
-// The host's trace recorder: the holder's sections and decisions, kept in a bounded in-memory log
+// The host's trace recorder: the holder's sections, decisions and notes, kept in a bounded in-memory log
 // with a monotonic timestamp and the reporting thread.
 #include <sys/syscall.h>
 #include <time.h>
@@ -96,6 +96,20 @@ VOID Decision(Walk walk, UINT32 sequenceId, bool taken, Reason reason)
     event.sequenceId       = sequenceId;
     event.taken            = taken;
     event.reason           = reason;
+    Keep(event);
+}
+
+VOID Report(Note note, UINT64 first, UINT64 second)
+{
+    using namespace host::detail;
+    if (RecordingThisCall())
+    {
+        RecordAlone(CallKind::TraceNote, {Val(static_cast<uint64_t>(note)), Val(first), Val(second)}, AnswerIn());
+    }
+    host::TraceEvent event = Stamped(host::TraceEvent::Type::Note);
+    event.note             = note;
+    event.argument         = first;
+    event.second           = second;
     Keep(event);
 }
 } // namespace HolderTrace

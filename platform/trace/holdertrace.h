@@ -1,8 +1,8 @@
 // What the holder reports of its own work for a tracer: scoped sections (a selection, a walk, a fetch
-// that can wait, the scoring call, a lookup's wait, a frame's build and release) and one decision per
-// frame a walk looks at. Off by default; a trace point that is off costs one relaxed load and a branch,
-// evaluates none of its arguments and allocates nothing. The platform implements the three entry
-// points; a device maps them to its system tracer.
+// that can wait, the scoring call, a lookup's wait, a frame's build and release), one decision per
+// frame a walk looks at, and notes on what a selection or lookup was asked and how it ended. Off by default; a trace
+// point that is off costs one relaxed load and a branch, evaluates none of its arguments and allocates nothing. The
+// platform implements the four entry points; a device maps them to its system tracer.
 #pragma once
 
 #include <atomic>
@@ -16,7 +16,8 @@ namespace HolderTrace
 #define HOLDER_TRACE_WALKS(X)                                                                                          \
     X(Consumer) /* the complete frames, newest first */                                                                \
     X(Producer) /* the frames still being produced, topping a selection up */                                          \
-    X(AeGated)  /* the newest complete frames whose AE state for ZSL settled */
+    X(AeGated)  /* the newest complete frames whose AE state for ZSL settled */                                        \
+    X(Ordering) /* the order of the frames the walks took, which keeps as many as the capture asked for */
 
 enum class Walk : UINT8
 {
@@ -40,7 +41,9 @@ enum class Walk : UINT8
     X(NoMetadata)     /* the metadata buffer carries no metadata */                                                    \
     X(NoTimestamp)    /* the metadata has no sensor timestamp */                                                       \
     X(AeNotSettled)   /* AE had not settled before any frame was taken */                                              \
-    X(ManualExposure) /* a manual-exposure frame, never selected */
+    X(ManualExposure) /* a manual-exposure frame, never selected */                                                    \
+    X(Trimmed)        /* taken, then left out: the plain order keeps only the frames the capture asked for */          \
+    X(Outranked)      /* taken, then left out: best-shot ordering kept frames it ranked higher */
 
 enum class Reason : UINT8
 {
@@ -70,6 +73,33 @@ enum class Section : UINT8
         Count,
 };
 
+/// A fact of a selection or a lookup that no single frame carries: what was asked, what the lists
+/// held, why a selection ended as it did. Each note carries two values, named here.
+#define HOLDER_TRACE_NOTES(X)                                                                                          \
+    X(Requests)          /* the capture's counts as parsed: ZSL frames, non-ZSL frames */                              \
+    X(Lists)             /* frames looked at: in the consumer list, in the producer list */                            \
+    X(LastShutter)       /* the newest consumer frame's QTimer time (ns); the app's capture time (ns) */               \
+    X(Window)            /* the consumer walk's window (sensor ns): after (exclusive), up to (inclusive) */            \
+    X(ProducerListShort) /* the producer walk looked at no frame: producer frames, frames still wanted */              \
+    X(Selected)          /* the selection ended with frames: frames selected, frames asked for */                      \
+    X(NoRequest)         /* ended without frames: no request or no capture description; 0, 0 */                        \
+    X(NoZslNeeded)       /* ended without frames, the capture needs no ZSL frame: ZSL, non-ZSL counts */               \
+    X(NoFrames)          /* ended without frames: both lists empty; 0, 0 */                                            \
+    X(NoMemory)          /* ended without frames: no memory for the frame slots; slots, 0 */                           \
+    X(TooFewTaken)       /* ended without frames: frames taken, frames asked for */                                    \
+    X(NotPublished)      /* ended without frames: no taken offset named a frame; 0, 0 */                               \
+    X(NotHeld)           /* ended without frames: a selected frame could not be held; frames selected, 0 */            \
+    X(LookupAnchor)      /* a lookup's search: 1 when a complete frame carries the timestamp, else 0; its frame */     \
+    X(LookupWindow) /* how a lookup filled its window: 0 newest complete frames, 1 forward from the oldest; frames */
+
+enum class Note : UINT8
+{
+#define HOLDER_TRACE_NOTE_ENUM(name) name,
+    HOLDER_TRACE_NOTES(HOLDER_TRACE_NOTE_ENUM)
+#undef HOLDER_TRACE_NOTE_ENUM
+        Count,
+};
+
 /// Nonzero while a tracer listens. Read relaxed by every trace point: a trace point that races a
 /// change either reports or not, both are fine.
 extern std::atomic<UINT32> g_enabled;
@@ -90,6 +120,9 @@ VOID EndSection(Section section) __attribute__((cold));
 
 /// `walk` took (`taken`) or passed over frame `sequenceId` by `reason`.
 VOID Decision(Walk walk, UINT32 sequenceId, bool taken, Reason reason) __attribute__((cold));
+
+/// A fact of the selection or lookup running on the calling thread.
+VOID Report(Note note, UINT64 first, UINT64 second) __attribute__((cold));
 
 // One `case` of a name function: the enumerator's own name.
 #define HOLDER_TRACE_NAME_CASE(name)                                                                                   \
@@ -127,6 +160,18 @@ inline const CHAR* NameOfSection(Section section)
     switch (section)
     {
         HOLDER_TRACE_SECTIONS(HOLDER_TRACE_NAME_CASE)
+    default:
+        return "?";
+    }
+}
+
+/// "Requests", "Selected", ...; "?" outside the enum.
+inline const CHAR* NameOfNote(Note note)
+{
+    using Named = Note;
+    switch (note)
+    {
+        HOLDER_TRACE_NOTES(HOLDER_TRACE_NAME_CASE)
     default:
         return "?";
     }
@@ -182,6 +227,16 @@ private:
 // A frame taken by `reason` (Taken or TakenUnchecked).
 #define HOLDER_TRACE_TAKEN(walk, sequenceId, reason)                                                                   \
     HOLDER_TRACE_DECISION(::HolderTrace::Walk::walk, (sequenceId), true, ::HolderTrace::Reason::reason)
+
+// One note (a HolderTrace::Note enumerator name); the values are evaluated only while tracing is on.
+#define HOLDER_TRACE_NOTE(note, first, second)                                                                         \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (::HolderTrace::On())                                                                                       \
+        {                                                                                                              \
+            ::HolderTrace::Report(::HolderTrace::Note::note, static_cast<UINT64>(first), static_cast<UINT64>(second)); \
+        }                                                                                                              \
+    } while (0)
 
 // A section from here to the end of the enclosing block; the argument is evaluated only while tracing
 // is on.

@@ -108,8 +108,8 @@ TEST_F(TracePointTest, EventsNameTheirThread)
     EXPECT_LE(events[1].timeNs, events[2].timeNs);
 }
 
-/// Checks that each thread's sections close in the reverse order they opened, and that every
-/// decision happens inside the walk section of its walk. The sections seen, by name.
+/// Checks that each thread's sections close in the reverse order they opened, that every decision
+/// happens inside the walk section of its walk, and every note inside a section. The sections seen, by name.
 std::multiset<std::string> CheckNesting(const std::vector<TraceEvent>& events)
 {
     std::map<uint64_t, std::vector<Section>> open;
@@ -131,11 +131,17 @@ std::multiset<std::string> CheckNesting(const std::vector<TraceEvent>& events)
                 stack.pop_back();
             }
         }
+        else if (event.type == TraceEvent::Type::Note)
+        {
+            EXPECT_FALSE(stack.empty()) << "a note outside any section: " << HolderTrace::NameOfNote(event.note);
+        }
         else
         {
+            // The ordering decides after the walks, in the selection itself.
             Section walk = (event.walk == HolderTrace::Walk::Consumer)   ? Section::ConsumerWalk
                            : (event.walk == HolderTrace::Walk::Producer) ? Section::ProducerWalk
-                                                                         : Section::AeGatedWalk;
+                           : (event.walk == HolderTrace::Walk::AeGated)  ? Section::AeGatedWalk
+                                                                         : Section::Selection;
             EXPECT_FALSE(stack.empty());
             EXPECT_EQ(stack.empty() ? Section::Count : stack.back(), walk) << "frame " << event.sequenceId;
         }

@@ -51,21 +51,26 @@ void PrintTo(const MaskCase& maskCase, std::ostream* out)
     *out << maskCase.label;
 }
 
-// The walk reasons read error, warn, config, info and full lines: those levels are captured whatever the user
-// asked to see. Verbose only when shown (a threshold of verbose or full, a list naming it, or every level).
-const std::array<UINT32, ChxLogLevelCount> kReasonMasks = {kOn, kOn, kOn, 0, kOn, 0, 0, kOn};
-const std::array<UINT32, ChxLogLevelCount> kWithVerbose = {kOn, kOn, kOn, 0, kOn, 0, kOn, kOn};
-const std::array<UINT32, ChxLogLevelCount> kEveryMask   = {kOn, kOn, kOn, kOn, kOn, kOn, kOn, kOn};
+// Exactly the levels shown are captured: the report's reasons come from the trace, not from log lines.
+const std::array<UINT32, ChxLogLevelCount> kNoMask       = {0, 0, 0, 0, 0, 0, 0, 0};
+const std::array<UINT32, ChxLogLevelCount> kErrorOnly    = {kOn, 0, 0, 0, 0, 0, 0, 0};
+const std::array<UINT32, ChxLogLevelCount> kErrorAndInfo = {kOn, 0, 0, 0, kOn, 0, 0, 0};
+const std::array<UINT32, ChxLogLevelCount> kUpToInfo     = {kOn, kOn, kOn, 0, kOn, 0, 0, 0};
+const std::array<UINT32, ChxLogLevelCount> kUpToVerbose  = {kOn, kOn, kOn, 0, kOn, 0, kOn, 0};
+const std::array<UINT32, ChxLogLevelCount> kUpToFull     = {kOn, kOn, kOn, 0, kOn, 0, kOn, kOn};
+const std::array<UINT32, ChxLogLevelCount> kWarnVerbose  = {0, kOn, 0, 0, 0, 0, kOn, 0};
+const std::array<UINT32, ChxLogLevelCount> kEveryMask    = {kOn, kOn, kOn, kOn, kOn, kOn, kOn, kOn};
 
 const std::vector<MaskCase> kMaskCases = {
     {"all", "all", true, kEveryMask},
-    {"error", "error", true, kReasonMasks},
-    {"error and info", "error,info", true, kReasonMasks},
-    {"full and every more severe level", "full", true, kWithVerbose},
-    {"info and every more severe level", "info", true, kReasonMasks},
-    {"verbose for one group", "UTILS:verbose", true, kWithVerbose},
-    {"verbose", "verbose", true, kWithVerbose},
-    {"warn and verbose", "warn,verbose", true, kWithVerbose},
+    {"off", "off", true, kNoMask},
+    {"error", "error", true, kErrorOnly},
+    {"error and info", "error,info", true, kErrorAndInfo},
+    {"full and every more severe level", "full", true, kUpToFull},
+    {"info and every more severe level", "info", true, kUpToInfo},
+    {"verbose for one group", "UTILS:verbose", true, kUpToVerbose},
+    {"verbose", "verbose", true, kUpToVerbose},
+    {"warn and verbose", "warn,verbose", true, kWarnVerbose},
     {"empty list", "", false, kEveryMask},
     {"unknown name", "debug", false, kEveryMask},
     {"unknown after a known name", "error,loud", false, kEveryMask},
@@ -76,7 +81,7 @@ class LogSetupMaskTest : public LogSetupFixture, public testing::WithParamInterf
 {
 };
 
-TEST_P(LogSetupMaskTest, CapturesShownAndReasonLevels)
+TEST_P(LogSetupMaskTest, CapturesExactlyTheShownLevels)
 {
     for (UINT32& mask : g_enableChxLogs)
     {

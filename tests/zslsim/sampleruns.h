@@ -88,23 +88,24 @@ inline StepResult SampleSelect(uint32_t count)
     step.selectedSensorTimestamp = SensorNsOf(7);
     for (uint32_t seq = newest; seq > 8; --seq)
     {
-        step.reasons.push_back({seq, "outside the window", "frame " + std::to_string(seq) + " after the window"});
+        step.reasons.push_back({seq, "consumer", false, "outside the window", "OutsideWindow"});
     }
-    step.reasons.push_back({8, "taken",
-                            "Matching offset found -1 lastZSLFrame 0, focusValue 100.000000, "
-                            "frameNumber 8 and a tail long enough to need shortening"});
-    step.reasons.push_back({7, "taken", "Matching offset found -2 lastZSLFrame 0"});
-    step.reasons.push_back({6, "manual exposure", "frame 6 is manual"});
-    step.reasons.push_back({5, "taken", "Matching offset found -4 lastZSLFrame 0"});
-    step.reasons.push_back({4, "AE not settled", "AEState pAeData: 1, offset: -5"});
-    step.reasons.push_back({3, "no metadata", "Unable to get metadata buffer for frame 3"});
-    step.reasons.push_back({2, "outside the window", "Timestamp 1033333333 before the window"});
-    step.duv           = {{8, 40}, {12, 960}, {13, 480}, {5, 12}};
-    step.lastShutterNs = SensorNsOf(newest);
-    step.windowFromNs  = SensorNsOf(3) - static_cast<uint64_t>(kExposureNs);
-    step.windowToNs    = SensorNsOf(8) + static_cast<uint64_t>(kSkewNs);
-    step.framesBuilt   = 3;
-    step.summary       = "3 of 5 ZSL frames selected";
+    step.reasons.push_back({8, "consumer", true, "taken", "Taken"});
+    step.reasons.push_back({7, "consumer", true, "taken", "Taken"});
+    step.reasons.push_back({6, "consumer", false, "manual exposure", "ManualExposure"});
+    step.reasons.push_back({5, "consumer", true, "taken", "Taken"});
+    step.reasons.push_back({4, "consumer", false, "AE not settled", "AeNotSettled"});
+    step.reasons.push_back({3, "consumer", false, "no metadata", "NoMetadata"});
+    step.reasons.push_back({2, "consumer", false, "outside the window", "OutsideWindow"});
+    step.duv            = {{8, 40}, {12, 960}, {13, 480}, {5, 12}};
+    step.lastShutterNs  = SensorNsOf(newest);
+    step.windowFromNs   = SensorNsOf(3) - static_cast<uint64_t>(kExposureNs);
+    step.windowToNs     = SensorNsOf(8) + static_cast<uint64_t>(kSkewNs);
+    step.framesBuilt    = 3;
+    step.zslRequests    = 3;
+    step.nonZslRequests = 0;
+    step.outcome        = "3 frames selected (3 asked for)";
+    step.summary        = "3 of 5 ZSL frames selected";
     return step;
 }
 

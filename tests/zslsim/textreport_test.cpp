@@ -79,12 +79,15 @@ TEST(TextReport, SelectionShowsWalkOrderDiffAndVerdict)
     // The frame without metadata says so in its row of the table.
     EXPECT_GE(FindLine(lines, {"3", "consumer", std::to_string(SensorNsOf(3)), "no metadata"}), 0) << Joined(lines);
 
-    // Every examined frame in walk order with its reason and the start of the library's line.
+    // Why the selection ended as it did, with the counts the library parsed.
+    EXPECT_GE(FindLine(lines, {"asked for: 3 ZSL, 0 non-ZSL frames"}), 0) << Joined(lines);
+    EXPECT_GE(FindLine(lines, {"why: 3 frames selected (3 asked for)"}), 0) << Joined(lines);
+
+    // Every examined frame in walk order with its walk and its reason.
     int at = 0;
     for (const zslsim::WalkReason& reason : run.steps[0].reasons)
     {
-        at = FindLine(lines, {std::to_string(reason.seq) + ": " + reason.reason, "[" + reason.logLine.substr(0, 30)},
-                      at);
+        at = FindLine(lines, {std::to_string(reason.seq) + ": consumer", reason.reason}, at);
         ASSERT_GE(at, 0) << "walk line of frame " << reason.seq << "\n" << Joined(lines);
     }
 
@@ -107,15 +110,32 @@ TEST(TextReport, SelectionShowsWalkOrderDiffAndVerdict)
 
 TEST(TextReport, FitsA100ColumnTerminal)
 {
-    RunResult run                   = zslsim::test::SampleSelectRun(40);
-    run.steps[0].reasons[0].logLine = std::string(300, 'x');
-    run.steps[0].summary            = std::string(300, 's');
+    RunResult   run = zslsim::test::SampleSelectRun(40);
+    std::string longReason;
+    for (int word = 0; word < 40; ++word)
+    {
+        longReason += "word" + std::to_string(word) + " ";
+    }
+    longReason += "end";
+    run.steps[0].reasons[0].reason = longReason;
+    run.steps[0].outcome           = longReason;
+    run.steps[0].summary           = std::string(300, 's');
     run.steps[0].duv.assign(30, zslsim::DuvEntry{12, 960});
-    for (const std::string& line : LinesOf(run))
+    const std::vector<std::string> lines = LinesOf(run);
+    std::string                    text;
+    for (const std::string& line : lines)
     {
         EXPECT_LE(line.size(), 100u) << line;
+        text += line + " ";
     }
-    EXPECT_GE(FindLine(LinesOf(run), {"[xxxxxxxx", "...]"}), 0) << "a long log line is shortened, not dropped";
+    // A long reason is broken over lines, never cut: every word of it is there, twice (walk and why).
+    for (int word = 0; word < 40; ++word)
+    {
+        const std::string needle = " word" + std::to_string(word) + " ";
+        const size_t      first  = text.find(needle);
+        ASSERT_NE(first, std::string::npos) << needle << "\n" << Joined(lines);
+        EXPECT_NE(text.find(needle, first + 1), std::string::npos) << needle << "\n" << Joined(lines);
+    }
 }
 
 struct LedgerCase

@@ -84,6 +84,31 @@ void WriteWrapped(std::ostream& out, const std::string& indent, const std::vecto
     }
 }
 
+/// `text` after `indent`, broken at spaces so that no line passes the report's width; continuation
+/// lines are indented to the text's column. Nothing is cut.
+void WriteWords(std::ostream& out, const std::string& indent, const std::string& text)
+{
+    const std::string hanging(indent.size(), ' ');
+    std::string       line    = indent;
+    bool              hasWord = false;
+    size_t            start   = 0;
+    while (start <= text.size())
+    {
+        const size_t      end  = std::min(text.find(' ', start), text.size());
+        const std::string word = text.substr(start, end - start);
+        if (hasWord && line.size() + 1 + word.size() > kWidth)
+        {
+            out << line << '\n';
+            line    = hanging;
+            hasWord = false;
+        }
+        line += (hasWord ? " " : "") + word;
+        hasWord = true;
+        start   = end + 1;
+    }
+    out << line << '\n';
+}
+
 const FrameRow* FrameOf(const RunResult& run, uint32_t seq)
 {
     for (const FrameRow& frame : run.frames)
@@ -141,20 +166,16 @@ void WriteWalk(const StepResult& step, std::ostream& out)
         return;
     }
     out << "  walk, in order:\n";
-    size_t reasonWidth = 0;
+    size_t walkWidth = 0;
     for (const WalkReason& reason : step.reasons)
     {
-        reasonWidth = std::max(reasonWidth, reason.reason.size());
+        walkWidth = std::max(walkWidth, reason.walk.size());
     }
+    // Reasons in full: a long one continues on the next line rather than being cut.
     for (const WalkReason& reason : step.reasons)
     {
-        std::string  line     = Format("  %8u: %-*s", reason.seq, static_cast<int>(reasonWidth), reason.reason.c_str());
-        const size_t logStart = reason.logLine.find_first_not_of(' ');
-        if (logStart != std::string::npos && line.size() + 6 < kWidth)
-        {
-            line += " [" + Shorten(reason.logLine.substr(logStart), kWidth - line.size() - 3) + "]";
-        }
-        out << line << '\n';
+        const std::string indent = Format("  %8u: %-*s ", reason.seq, static_cast<int>(walkWidth), reason.walk.c_str());
+        WriteWords(out, indent, reason.reason);
     }
 }
 
@@ -184,6 +205,14 @@ void WriteSelection(const RunResult& run, const StepResult& step, std::ostream& 
 void WriteSelectDetails(const RunResult& run, const StepResult& step, std::ostream& out)
 {
     out << "  result " << (step.result.has_value() ? std::to_string(*step.result) : std::string("-")) << '\n';
+    if (step.zslRequests >= 0)
+    {
+        out << "  asked for: " << step.zslRequests << " ZSL, " << step.nonZslRequests << " non-ZSL frames\n";
+    }
+    if (!step.outcome.empty())
+    {
+        WriteWords(out, "  why: ", step.outcome);
+    }
     WriteWalk(step, out);
     WriteSelection(run, step, out);
     if (step.windowFromNs != 0 || step.windowToNs != 0)
@@ -224,6 +253,32 @@ void WriteJitter(const StepResult& step, std::ostream& out)
     WriteWrapped(out, "    ", entries);
 }
 
+void WriteLookupDetails(const StepResult& step, std::ostream& out)
+{
+    out << "  result " << (step.result.has_value() ? std::to_string(*step.result) : std::string("-"))
+        << ", sequence ids " << IdList(step.sequenceIds) << '\n';
+    if (step.matched.has_value())
+    {
+        out << "  timestamp " << (*step.matched ? "matched a complete frame" : "matched no complete frame") << '\n';
+    }
+    if (!step.fillPhase.empty())
+    {
+        out << "  window filled from the " << step.fillPhase << '\n';
+    }
+    if (step.waits.empty())
+    {
+        out << "  waits: none\n";
+        return;
+    }
+    std::vector<std::string> waits;
+    for (const LookupWait& wait : step.waits)
+    {
+        waits.push_back(Format("frame %u %.3f ms", wait.seq, static_cast<double>(wait.durationNs) / 1e6));
+    }
+    out << "  waits for frames still being produced:\n";
+    WriteWrapped(out, "    ", waits);
+}
+
 void WriteStepDetails(const RunResult& run, const StepResult& step, std::ostream& out)
 {
     switch (step.kind)
@@ -232,6 +287,8 @@ void WriteStepDetails(const RunResult& run, const StepResult& step, std::ostream
         WriteSelectDetails(run, step, out);
         break;
     case StepKind::Find:
+        WriteLookupDetails(step, out);
+        break;
     case StepKind::FindHandle:
         out << "  result " << (step.result.has_value() ? std::to_string(*step.result) : std::string("-"))
             << ", sequence ids " << IdList(step.sequenceIds) << '\n';

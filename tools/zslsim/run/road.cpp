@@ -1,22 +1,27 @@
 // The client road of a run, step by step: selection and its frame objects, lookups, AF status, offsets, jitter.
 #include "run/road.h"
 
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostduv.h"
-#include "hostplatform/control/logcapture.h"
-#include "support/capturerecord.h"
-#include "support/expectations.h"
-#include "support/walkreasons.h"
+#include "hostplatform/control/hosttrace.h"
 #include "scoring/jitterdata.h"
 #include "select/afstatusintf.h"
+#include "support/capturerecord.h"
+#include "support/expectations.h"
+#include "support/tracereasons.h"
 #include "tbmholderintf.h"
 #include "tbmholderrecords.h"
 
@@ -42,14 +47,17 @@ std::string JoinIds(const std::vector<uint32_t>& ids)
     return text.str();
 }
 
-/// The selection window as sensor timestamps: (lastShutter - endTime, lastShutter - startTime], with the
-/// request's bounds when it gives an end and (0, lastShutter) otherwise; saturating like the library's.
-void SetWindow(const Capture& capture, uint64_t lastShutter, StepResult& out)
+/// Now on the monotonic clock the trace stamps its events with.
+uint64_t MonotonicNs()
 {
-    uint64_t startTime = (capture.endTime != 0) ? capture.startTime : 0;
-    uint64_t endTime   = (capture.endTime != 0) ? capture.endTime : lastShutter;
-    out.windowFromNs   = (endTime >= lastShutter) ? 0 : lastShutter - endTime;
-    out.windowToNs     = (startTime > lastShutter) ? 0 : lastShutter - startTime;
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+uint64_t CurrentThreadId()
+{
+    return static_cast<uint64_t>(syscall(SYS_gettid));
 }
 
 /// The DUV publications since `firstCount` publications had been made, oldest first.
@@ -99,8 +107,11 @@ std::string SelectSummary(const StepResult& out)
 
 ClientRoad::ClientRoad(const Scenario& scenario, CameraRig& rig, ChiTBMHolder* pHolder, LogCollector& log,
                        std::function<void(const StepResult&)> onSelected)
-    : m_scenario(scenario), m_rig(rig), m_pHolder(pHolder), m_log(log), m_onSelected(std::move(onSelected))
+    : m_scenario(scenario), m_rig(rig), m_pHolder(pHolder), m_log(log), m_onSelected(std::move(onSelected)),
+      m_clientThread(CurrentThreadId())
 {
+    m_threads.push_back(TraceThread{m_clientThread, "client"});
+    m_threads.push_back(TraceThread{m_dropper.ThreadId(), "frame dropper"});
 }
 
 StepResult ClientRoad::Run(const Step& step, size_t index)
@@ -109,6 +120,8 @@ StepResult ClientRoad::Run(const Step& step, size_t index)
     out.kind  = step.kind;
     out.index = index;
     m_log.Drain();
+    host::ClearTrace();
+    out.beginNs = MonotonicNs();
     switch (step.kind)
     {
     case StepKind::Select:
@@ -133,8 +146,23 @@ StepResult ClientRoad::Run(const Step& step, size_t index)
         Advance(step, out);
         break;
     }
+    out.endNs = MonotonicNs();
+    KeepTrace(out);
     out.mismatches = CompareWithExpect(out, step.expect);
     return out;
+}
+
+void ClientRoad::KeepTrace(StepResult& out)
+{
+    std::vector<host::TraceEvent> events  = host::TraceEvents();
+    size_t                        dropped = host::DroppedTraceEvents();
+    if (dropped != 0)
+    {
+        out.outcome += (out.outcome.empty() ? "" : "; ") + std::string("trace incomplete: ") + std::to_string(dropped) +
+                       " events not kept";
+    }
+    std::vector<TraceRecord> records = ToTraceRecords(events, out.index);
+    m_trace.insert(m_trace.end(), records.begin(), records.end());
 }
 
 const Capture& ClientRoad::CaptureOf(const Step& step) const
@@ -159,8 +187,8 @@ void ClientRoad::Select(const Step& step, StepResult& out)
     {
         m_onSelected(out);
     }
-    // Read before the frames are built: their assembly logs lines of its own.
-    ReadSelection(capture, out);
+    // Read before the frames are built: their assembly and release report events of their own.
+    ReadSelection(out);
     if (out.result == 0)
     {
         UseSelection(out);
@@ -173,17 +201,18 @@ void ClientRoad::Select(const Step& step, StepResult& out)
     out.summary = SelectSummary(out);
 }
 
-void ClientRoad::ReadSelection(const Capture& capture, StepResult& out)
+void ClientRoad::ReadSelection(StepResult& out)
 {
-    SelectionLog log = ReadSelectionLog(host::CapturedLogs(), m_scenario, out.zslFinalList);
-    out.reasons      = log.reasons;
-    if (log.hasLastShutter)
+    SelectionTrace trace = ReadSelectionTrace(host::TraceEvents(), m_clientThread);
+    out.reasons          = std::move(trace.reasons);
+    out.zslRequests      = trace.zslRequests;
+    out.nonZslRequests   = trace.nonZslRequests;
+    out.outcome          = std::move(trace.outcome);
+    out.lastShutterNs    = trace.lastShutterNs.value_or(0);
+    if (trace.windowKnown)
     {
-        out.lastShutterNs = log.lastShutter;
-    }
-    if (log.windowApplies)
-    {
-        SetWindow(capture, log.lastShutter, out);
+        out.windowFromNs = trace.windowFromNs;
+        out.windowToNs   = trace.windowToNs;
     }
 }
 
@@ -196,6 +225,7 @@ void ClientRoad::UseSelection(StepResult& out)
             out.framesBuilt++;
         }
     }
+    m_dropper.WaitUntilDropped();
     m_pHolder->ReleaseFrameAndMetadata();
     if (!out.zslFinalList.empty())
     {
@@ -227,8 +257,9 @@ bool ClientRoad::BuildAndDropFrame(uint32_t sequenceId)
         TBMHolder_Unregister(pFrameHolder);
         return false;
     }
-    // Post-processing is done with it: the last reference goes, the release callback runs.
-    request.frame.reset();
+    // Post-processing is done with it: the last reference goes on the dropper's thread, the release
+    // callback runs there.
+    m_dropper.Drop(std::move(request.frame));
     return true;
 }
 
@@ -272,6 +303,10 @@ void ClientRoad::Find(const Step& step, StepResult& out)
     request.pRequestInfo    = reinterpret_cast<TargetBufferRequestInfo*>(requestInfo.get());
     out.result              = TBMHolder_FindAndGetTargetBuffers(m_pHolder, &request);
     CollectFound(handles, ids, out);
+    LookupTrace lookup = ReadLookupTrace(host::TraceEvents(), m_clientThread);
+    out.matched        = lookup.matched;
+    out.waits          = std::move(lookup.waits);
+    out.fillPhase      = std::move(lookup.fillPhase);
 
     std::ostringstream text;
     text << "result " << *out.result << ", ids " << JoinIds(out.sequenceIds) << " (" << step.numBuffers

@@ -8,16 +8,17 @@
 #include "chitbmholder.h"
 #include "report/runresult.h"
 #include "run/camerarig.h"
-#include "support/logsetup.h"
+#include "run/framedropper.h"
 #include "scenario/scenario.h"
+#include "support/logsetup.h"
 
 namespace zslsim
 {
 
 /// Drives one registered holder through the steps of a scenario, as a client does between its
 /// TBMHolder_Register and TBMHolder_Unregister. Every handle, frame and hold a step takes is given
-/// back before the step ends, except what the library itself keeps listed. One thread; the rig's
-/// delivery completes frames a fetch waits for.
+/// back before the step ends, except what the library itself keeps listed. The client's thread, with
+/// frames let go on the dropper's; the rig's delivery completes frames a fetch waits for.
 class ClientRoad
 {
 public:
@@ -30,9 +31,13 @@ public:
     /// Runs `step` (position `index` in the scenario) and checks its expectations.
     StepResult Run(const Step& step, size_t index);
 
+    /// The trace of every step run so far, and the threads that reported it; handed over once.
+    std::vector<TraceRecord>        TakeTrace() { return std::move(m_trace); }
+    const std::vector<TraceThread>& Threads() const { return m_threads; }
+
 private:
     void Select(const Step& step, StepResult& out);
-    void ReadSelection(const Capture& capture, StepResult& out);
+    void ReadSelection(StepResult& out);
     void UseSelection(StepResult& out);
     bool BuildAndDropFrame(uint32_t sequenceId);
     void Find(const Step& step, StepResult& out);
@@ -48,12 +53,20 @@ private:
 
     const Capture& CaptureOf(const Step& step) const;
 
+    /// Keeps the step's trace events as records of the run.
+    void KeepTrace(StepResult& out);
+
     const Scenario& m_scenario;
     CameraRig&      m_rig;
     ChiTBMHolder*   m_pHolder;
     LogCollector&   m_log;
 
     std::function<void(const StepResult&)> m_onSelected;
+
+    FrameDropper             m_dropper;
+    const uint64_t           m_clientThread;
+    std::vector<TraceThread> m_threads;
+    std::vector<TraceRecord> m_trace;
 };
 
 } // namespace zslsim

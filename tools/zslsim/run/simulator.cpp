@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hostplatform/control/hosttrace.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
 #include "run/camerarig.h"
@@ -106,9 +107,11 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options)
     {
         return Abandon(run, rig, error, RunOptions());
     }
-    // The build reset the platform's masks to its defaults; the walk reasons need more, the live log its own.
+    // The build reset the platform's masks to its defaults and turned tracing off: the report's
+    // reasons come from the trace, the captured and live logs need their own levels.
     filter.ApplyCaptureMasks();
     host::EnableLiveLogMasks();
+    host::EnableTrace(true);
     LogCollector log(options.captureLog, filter);
 
     if (options.onStepsBegin)
@@ -138,6 +141,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options)
         run.steps.push_back(road.Run(step, index));
     }
     TBMHolder_Unregister(pHolder);
+    run.trace                      = road.TakeTrace();
+    run.threads                    = road.Threads();
     std::vector<FrameRow> lastRows = rig.Rows();
     rig.TearDown();
     if (options.onStepsEnd)

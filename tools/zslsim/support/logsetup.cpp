@@ -10,10 +10,6 @@ namespace zslsim
 namespace
 {
 
-/// The levels whose lines name why a walk took or passed over a frame.
-const ChxLogLevel kReasonLevels[] = {ChxLogLevelError, ChxLogLevelWarn, ChxLogLevelCoreCfg, ChxLogLevelInfo,
-                                     ChxLogLevelFull};
-
 const char kDebugTag[] = "[DEBUG]";
 
 /// The system-log priority letter the library's line goes out with.
@@ -53,10 +49,6 @@ void LogFilter::ApplyCaptureMasks() const
     for (UINT32 level = 0; level < ChxLogLevelCount; level++)
     {
         g_enableChxLogs[level] = (m_all || m_levels.groups[level] != 0) ? 0xFFFFFFFFu : 0u;
-    }
-    for (ChxLogLevel level : kReasonLevels)
-    {
-        g_enableChxLogs[level] = 0xFFFFFFFFu;
     }
 }
 

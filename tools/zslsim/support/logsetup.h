@@ -22,8 +22,8 @@ public:
     /// library emits them without a mask.
     bool Shows(const host::LogLine& line) const;
 
-    /// Sets g_enableChxLogs: every group of the shown levels and of the levels the walk reasons read
-    /// (error, warn, config, info, full). Call after the platform was reset, which restores its defaults.
+    /// Sets g_enableChxLogs: every group of the shown levels, and nothing else. Call after the platform was reset,
+    /// which restores its defaults.
     void ApplyCaptureMasks() const;
 
 private:
