@@ -52,6 +52,13 @@ StepResult StepWithStrayFields(StepKind kind)
     step.framesCompleted         = 1;
     step.framesStreamed          = 1;
     step.summary                 = "not in the JSON";
+    // A lookup's and a selection's trace facts, which only their own kinds show.
+    step.matched        = true;
+    step.waits          = {{9, 1000}};
+    step.fillPhase      = "newest complete frames";
+    step.zslRequests    = 1;
+    step.nonZslRequests = 2;
+    step.outcome        = "not in other kinds";
     return step;
 }
 
@@ -74,6 +81,8 @@ StepResult SelectWithReasonsAndMismatch()
 {
     StepResult step = zslsim::test::SampleSelect(10);
     step.reasons.resize(2); // 8 and 7, both taken
+    step.reasons[1].reason = "taken, not kept: best-shot ranked other frames higher";
+    step.reasons[1].rule   = "Outranked";
     step.duv.clear();
     step.mismatches = {{"selectedFrameNumber", "8", "7"}, {"zslFinalList", "[7,8]", "[7,8,5]"}};
     return step;
@@ -87,6 +96,11 @@ StepResult SelectThatDidNotRun()
     step.selectedFrameNumber     = -1;
     step.selectedSensorTimestamp = 0;
     step.duv.clear();
+    step.zslRequests    = -1;
+    step.nonZslRequests = -1;
+    step.outcome.clear();
+    step.windowFromNs = 0;
+    step.windowToNs   = 0;
     return step;
 }
 
@@ -95,6 +109,9 @@ StepResult Find()
     StepResult step  = StepWithStrayFields(StepKind::Find);
     step.result      = 0;
     step.sequenceIds = {5, 6};
+    step.matched     = false;
+    step.fillPhase   = "forward from the oldest complete frame";
+    step.waits       = {{7, 33000000}, {8, 34000000}};
     return step;
 }
 
@@ -162,25 +179,35 @@ TEST_P(JsonReportStep, HasExactlyTheKeysOfItsKind)
 
 const StepCase kStepCases[] = {
     {"SelectWithoutDetail", SelectWithoutDetail(),
-     R"({"do": "select", "result": 1, "zslFinalList": [7, 8, 5], "selectedFrameNumber": 7,
-         "selectedSensorTimestamp": 1199999998, "duv": [{"key": 8, "size": 40}, {"key": 12, "size": 960}]})"},
+     R"j({"do": "select", "result": 1, "zslFinalList": [7, 8, 5], "selectedFrameNumber": 7,
+         "selectedSensorTimestamp": 1199999998, "duv": [{"key": 8, "size": 40}, {"key": 12, "size": 960}],
+         "zslRequests": 3, "nonZslRequests": 0, "outcome": "3 frames selected (3 asked for)",
+         "window": {"fromNs": 1056666666, "toNs": 1238333331, "lastShutterNs": 1233333331},
+         "reasons": []})j"},
     {"SelectWithReasonsAndMismatch", SelectWithReasonsAndMismatch(),
-     R"({"do": "select", "result": 1, "zslFinalList": [7, 8, 5], "selectedFrameNumber": 7,
+     R"j({"do": "select", "result": 1, "zslFinalList": [7, 8, 5], "selectedFrameNumber": 7,
          "selectedSensorTimestamp": 1199999998, "duv": [],
-         "reasons": [{"seq": 8, "reason": "taken"}, {"seq": 7, "reason": "taken"}],
+         "zslRequests": 3, "nonZslRequests": 0, "outcome": "3 frames selected (3 asked for)",
+         "window": {"fromNs": 1056666666, "toNs": 1238333331, "lastShutterNs": 1233333331},
+         "reasons": [{"seq": 8, "walk": "consumer", "taken": true, "reason": "taken", "rule": "Taken"},
+                     {"seq": 7, "walk": "consumer", "taken": true,
+                      "reason": "taken, not kept: best-shot ranked other frames higher", "rule": "Outranked"}],
          "mismatches": [{"key": "selectedFrameNumber", "expected": 8, "actual": 7},
-                        {"key": "zslFinalList", "expected": [7, 8], "actual": [7, 8, 5]}]})"},
+                        {"key": "zslFinalList", "expected": [7, 8], "actual": [7, 8, 5]}]})j"},
     {"SelectThatDidNotRun", SelectThatDidNotRun(),
-     R"({"do": "select", "result": null, "zslFinalList": [], "selectedFrameNumber": -1,
-         "selectedSensorTimestamp": 0, "duv": []})"},
-    {"Find", Find(), R"({"do": "find", "result": 0, "sequenceIds": [5, 6]})"},
-    {"FindHandleFailing", FindHandleFailing(), R"({"do": "findHandle", "result": 6, "sequenceIds": []})"},
-    {"AfStatus", AfStatus(), R"({"do": "afStatus", "status": 3})"},
-    {"ZslOffsets", ZslOffsets(), R"({"do": "zslOffsets", "zslFinalList": [4, 5, 6]})"},
+     R"j({"do": "select", "result": null, "zslFinalList": [], "selectedFrameNumber": -1,
+         "selectedSensorTimestamp": 0, "duv": [], "reasons": []})j"},
+    {"Find", Find(),
+     R"j({"do": "find", "result": 0, "sequenceIds": [5, 6], "matched": false,
+         "fillPhase": "forward from the oldest complete frame",
+         "waits": [{"seq": 7, "durationNs": 33000000}, {"seq": 8, "durationNs": 34000000}]})j"},
+    {"FindHandleFailing", FindHandleFailing(), R"j({"do": "findHandle", "result": 6, "sequenceIds": []})j"},
+    {"AfStatus", AfStatus(), R"j({"do": "afStatus", "status": 3})j"},
+    {"ZslOffsets", ZslOffsets(), R"j({"do": "zslOffsets", "zslFinalList": [4, 5, 6]})j"},
     {"Jitter", Jitter(),
-     R"({"do": "jitter", "jitter": [{"seq": 7, "score": 0.93}, {"seq": 8, "score": 0.5},
-                                    {"seq": 5, "score": 0.125}]})"},
-    {"Advance", Advance(), R"({"do": "advance", "completed": 2, "streamed": 3})"},
+     R"j({"do": "jitter", "jitter": [{"seq": 7, "score": 0.93}, {"seq": 8, "score": 0.5},
+                                    {"seq": 5, "score": 0.125}]})j"},
+    {"Advance", Advance(), R"j({"do": "advance", "completed": 2, "streamed": 3})j"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, JsonReportStep, testing::ValuesIn(kStepCases),
@@ -196,7 +223,9 @@ TEST(JsonReport, TopLevelHoldsScenarioStepsLedgersAndVerdict)
     run.ledgers.report     = "not in the JSON";
 
     Json report = ReportOf(run);
-    EXPECT_EQ(KeysOf(report), (std::vector<std::string>{"scenario", "steps", "ledgers", "expectationsHeld"}));
+    EXPECT_EQ(KeysOf(report), (std::vector<std::string>{"schemaVersion", "scenario", "frames", "steps", "ledgers",
+                                                        "expectationsHeld"}));
+    EXPECT_EQ(report["schemaVersion"], 2);
     EXPECT_EQ(report["scenario"], "handheld snapshot");
     EXPECT_EQ(report["ledgers"], Json::parse(R"({"handles": 1, "mappings": 2, "sensors": 3, "violations": 4})"));
     EXPECT_EQ(report["expectationsHeld"], true);
@@ -206,6 +235,27 @@ TEST(JsonReport, TopLevelHoldsScenarioStepsLedgersAndVerdict)
     report                      = ReportOf(run);
     EXPECT_EQ(report["expectationsHeld"], false);
     EXPECT_EQ(report["steps"].size(), 2u);
+}
+
+TEST(JsonReport, EveryFrameCarriesItsListAeExposureMotionAndScores)
+{
+    RunResult  run = zslsim::test::SampleSelectRun(8);
+    StepResult jitter;
+    jitter.kind   = StepKind::Jitter;
+    jitter.index  = 1;
+    jitter.jitter = {{5, 0.25f}, {4, 0.75f}};
+    run.steps.push_back(jitter);
+
+    const Json report = ReportOf(run);
+    ASSERT_EQ(report["frames"].size(), run.frames.size());
+    const Json expected = Json::parse(R"({"seq": 4, "list": "consumer", "sensorTimestampNs": 1099999999,
+        "qtimerNs": 1106999999, "exposureNs": 10000000, "rollingShutterSkewNs": 5000000, "hasMetadata": true,
+        "aeState": 1, "aeStateForZsl": 2, "frameType": 0, "focusValue": 100, "motionMrad": 1.0,
+        "streamedLater": false, "scores": [{"step": 2, "score": 0.75}]})");
+    EXPECT_EQ(report["frames"][3], expected) << report["frames"][3].dump(2);
+    EXPECT_EQ(report["frames"][2]["hasMetadata"], false);
+    EXPECT_EQ(report["frames"][0]["list"], "gone");
+    EXPECT_TRUE(report["frames"][1]["scores"].empty());
 }
 
 TEST(JsonReport, AnyScenarioNameParsesBack)
@@ -234,7 +284,8 @@ TEST(JsonReport, ARunThatCouldNotBeSetUpSaysWhy)
     run.scenario      = "broken";
     run.error         = "no image TBM";
     const Json report = ReportOf(run);
-    EXPECT_EQ(KeysOf(report), (std::vector<std::string>{"scenario", "error", "steps", "ledgers", "expectationsHeld"}));
+    EXPECT_EQ(KeysOf(report), (std::vector<std::string>{"schemaVersion", "scenario", "error", "frames", "steps",
+                                                        "ledgers", "expectationsHeld"}));
     EXPECT_EQ(report["error"], "no image TBM");
 }
 

@@ -1,5 +1,6 @@
-// The JSON report of a run: one object per step with the keys of its kind's expectations, the ledger
-// counts, in a stable key order so that machines and diffs can rely on it.
+// The JSON report of a run: its schema version, the frames as streamed, one object per step with the
+// keys of its kind's expectations and what the library's trace told of it, the ledger counts, in a stable key order so
+// that machines and diffs can rely on it.
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +13,10 @@ namespace zslsim
 namespace
 {
 using Json = nlohmann::ordered_json;
+
+/// Raised whenever a key changes meaning or goes; 2 added the frames, the walk's full reasons, the
+/// selection's counts, outcome and window, and a lookup's anchor, waits and fill.
+constexpr int kReportSchemaVersion = 2;
 
 /// A float score as the shortest decimal a reader expects (0.93, not 0.9300000071525879).
 double ScoreValue(float score)
@@ -74,15 +79,89 @@ void AddSelectKeys(const StepResult& step, Json& object)
         duv.push_back(Json{{"key", entry.key}, {"size", entry.size}});
     }
     object["duv"] = std::move(duv);
-    if (!step.reasons.empty())
+    if (step.zslRequests >= 0)
     {
-        Json reasons = Json::array();
-        for (const WalkReason& reason : step.reasons)
-        {
-            reasons.push_back(Json{{"seq", reason.seq}, {"reason", reason.reason}});
-        }
-        object["reasons"] = std::move(reasons);
+        object["zslRequests"]    = step.zslRequests;
+        object["nonZslRequests"] = step.nonZslRequests;
     }
+    if (!step.outcome.empty())
+    {
+        object["outcome"] = step.outcome;
+    }
+    if (step.windowFromNs != 0 || step.windowToNs != 0)
+    {
+        object["window"] =
+            Json{{"fromNs", step.windowFromNs}, {"toNs", step.windowToNs}, {"lastShutterNs", step.lastShutterNs}};
+    }
+    Json reasons = Json::array();
+    for (const WalkReason& reason : step.reasons)
+    {
+        reasons.push_back(Json{{"seq", reason.seq},
+                               {"walk", reason.walk},
+                               {"taken", reason.taken},
+                               {"reason", reason.reason},
+                               {"rule", reason.rule}});
+    }
+    object["reasons"] = std::move(reasons);
+}
+
+void AddFindKeys(const StepResult& step, Json& object)
+{
+    object["result"]      = ResultValue(step);
+    object["sequenceIds"] = IdArray(step.sequenceIds);
+    if (step.kind != StepKind::Find)
+    {
+        return;
+    }
+    if (step.matched.has_value())
+    {
+        object["matched"] = *step.matched;
+    }
+    if (!step.fillPhase.empty())
+    {
+        object["fillPhase"] = step.fillPhase;
+    }
+    Json waits = Json::array();
+    for (const LookupWait& wait : step.waits)
+    {
+        waits.push_back(Json{{"seq", wait.seq}, {"durationNs", wait.durationNs}});
+    }
+    object["waits"] = std::move(waits);
+}
+
+/// Each frame as streamed, with the scores the jitter steps gave it (step index and score).
+Json FrameArray(const RunResult& run)
+{
+    Json frames = Json::array();
+    for (const FrameRow& frame : run.frames)
+    {
+        Json scores = Json::array();
+        for (const StepResult& step : run.steps)
+        {
+            for (const auto& [seq, score] : step.jitter)
+            {
+                if (seq == frame.seq)
+                {
+                    scores.push_back(Json{{"step", step.index + 1}, {"score", ScoreValue(score)}});
+                }
+            }
+        }
+        frames.push_back(Json{{"seq", frame.seq},
+                              {"list", NameOfFrameList(frame.list)},
+                              {"sensorTimestampNs", frame.sensorTimestampNs},
+                              {"qtimerNs", frame.qtimerNs},
+                              {"exposureNs", frame.exposureNs},
+                              {"rollingShutterSkewNs", frame.rollingShutterSkewNs},
+                              {"hasMetadata", frame.hasMetadata},
+                              {"aeState", frame.aeState},
+                              {"aeStateForZsl", frame.aeStateForZsl},
+                              {"frameType", frame.frameType},
+                              {"focusValue", ScoreValue(frame.focusValue)},
+                              {"motionMrad", frame.motionMrad},
+                              {"streamedLater", frame.streamedLater},
+                              {"scores", std::move(scores)}});
+    }
+    return frames;
 }
 
 void AddKindKeys(const StepResult& step, Json& object)
@@ -94,8 +173,7 @@ void AddKindKeys(const StepResult& step, Json& object)
         break;
     case StepKind::Find:
     case StepKind::FindHandle:
-        object["result"]      = ResultValue(step);
-        object["sequenceIds"] = IdArray(step.sequenceIds);
+        AddFindKeys(step, object);
         break;
     case StepKind::AfStatus:
         object["status"] = step.status;
@@ -137,7 +215,8 @@ Json StepObject(const StepResult& step)
 void WriteJsonReport(const RunResult& run, std::ostream& out)
 {
     Json report;
-    report["scenario"] = run.scenario;
+    report["schemaVersion"] = kReportSchemaVersion;
+    report["scenario"]      = run.scenario;
     if (!run.error.empty())
     {
         report["error"] = run.error; // nothing else of the run is valid then
@@ -147,6 +226,7 @@ void WriteJsonReport(const RunResult& run, std::ostream& out)
     {
         steps.push_back(StepObject(step));
     }
+    report["frames"]           = FrameArray(run);
     report["steps"]            = std::move(steps);
     report["ledgers"]          = Json{{"handles", run.ledgers.handles},
                              {"mappings", run.ledgers.mappings},

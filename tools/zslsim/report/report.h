@@ -13,8 +13,10 @@ namespace zslsim
 /// expectations, the selected frames in final order, the ledgers.
 void WriteTextReport(const RunResult& run, std::ostream& out);
 
-/// {"scenario": name, "steps": [...], "ledgers": {"handles", "mappings", "sensors", "violations"}};
-/// each step has "do" and the keys of its kind's expectations; a select step also "duv".
+/// {"schemaVersion", "scenario", "frames": [...], "steps": [...], "ledgers": {"handles", "mappings",
+/// "sensors", "violations"}, "expectationsHeld"}; each step has "do" and the keys of its kind's
+/// expectations; a select step also "duv", the parsed counts, "outcome", "window" and every frame's
+/// "reasons"; a find step its "matched", "fillPhase" and "waits".
 void WriteJsonReport(const RunResult& run, std::ostream& out);
 
 /// Frames as exposure bars on a time axis coloured by list and by selection (with their order), the

@@ -18,9 +18,8 @@ struct RunOptions
 {
     bool captureLog = false; ///< keep the library's log lines in RunResult::logLines
     bool liveLog    = false; ///< print the library's lines of `logLevels` on stderr as they come (host live log)
-    /// g_enableChxLogs masks, one per level (ERROR 0, WARN 1, CORE_CFG 2, INFO 4, VERBOSE 6, FULL 7);
-    /// the walk reasons need INFO, CORE_CFG, WARN, ERROR and FULL, so those groups are always enabled
-    /// for the capture even when `captureLog` shows fewer.
+    /// The library's levels that are logged (g_enableChxLogs), and shown when captured or live; the
+    /// reports' reasons come from the library's trace, so "off" changes no report.
     std::string logLevels = "all"; ///< in the live log's grammar (hostplatform/control/logcapture.h)
     bool        quiet     = false; ///< no progress lines on stderr
     /// Optional, for drivers that watch only the library's part of a run (fault injection): called
