@@ -1,8 +1,9 @@
 // What the holder reports of its own work for a tracer: scoped sections (a selection, a walk, a fetch
 // that can wait, the scoring call, a lookup's wait, a frame's build and release), one decision per
-// frame a walk looks at, and notes on what a selection or lookup was asked and how it ended. Off by default; a trace
-// point that is off costs one relaxed load and a branch, evaluates none of its arguments and allocates nothing. The
-// platform implements the four entry points; a device maps them to its system tracer.
+// frame a walk looks at, and notes on what a selection or lookup was asked and how it ended. Off by
+// default; a trace point that is off costs one relaxed load and a branch, evaluates none of its
+// arguments and allocates nothing. The platform implements the four entry points; a device maps them
+// to its system tracer.
 #pragma once
 
 #include <atomic>
