@@ -83,7 +83,7 @@ bool ScoreRun(const RunResult& run, CaptureBlur& blur, std::string& fault)
     const uint32_t        first      = pSelect->zslFinalList.front();
     for (const WalkReason& reason : pSelect->reasons)
     {
-        if (reason.reason.rfind("taken", 0) != 0)
+        if (!reason.taken)
         {
             continue;
         }
