@@ -55,7 +55,7 @@ StepResult StepWithStrayFields(StepKind kind)
     // A lookup's and a selection's trace facts, which only their own kinds show.
     step.matched        = true;
     step.waits          = {{9, 1000}};
-    step.fillPhase      = "newest complete frames";
+    step.fillPhase      = "slid over the newest complete frames";
     step.zslRequests    = 1;
     step.nonZslRequests = 2;
     step.outcome        = "not in other kinds";
@@ -110,7 +110,7 @@ StepResult Find()
     step.result      = 0;
     step.sequenceIds = {5, 6};
     step.matched     = false;
-    step.fillPhase   = "forward from the oldest complete frame";
+    step.fillPhase   = "filled forward from the oldest complete frame";
     step.waits       = {{7, 33000000}, {8, 34000000}};
     return step;
 }
@@ -199,7 +199,7 @@ const StepCase kStepCases[] = {
          "selectedSensorTimestamp": 0, "duv": [], "reasons": []})j"},
     {"Find", Find(),
      R"j({"do": "find", "result": 0, "sequenceIds": [5, 6], "matched": false,
-         "fillPhase": "forward from the oldest complete frame",
+         "fillPhase": "filled forward from the oldest complete frame",
          "waits": [{"seq": 7, "durationNs": 33000000}, {"seq": 8, "durationNs": 34000000}]})j"},
     {"FindHandleFailing", FindHandleFailing(), R"j({"do": "findHandle", "result": 6, "sequenceIds": []})j"},
     {"AfStatus", AfStatus(), R"j({"do": "afStatus", "status": 3})j"},

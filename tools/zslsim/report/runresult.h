@@ -137,7 +137,7 @@ struct StepResult
     int64_t     nonZslRequests = -1;
     std::string outcome; ///< select: why the selection took what it took, in words
     // find: whether a frame carried the timestamp (unset when the library did not say), each wait for a
-    // frame still being produced, and how the window was filled ("newest complete frames", ...)
+    // frame still being produced, and how the window was filled ("slid over the newest complete frames", ...)
     std::optional<bool>     matched;
     std::vector<LookupWait> waits;
     std::string             fillPhase;

@@ -263,7 +263,7 @@ void WriteLookupDetails(const StepResult& step, std::ostream& out)
     }
     if (!step.fillPhase.empty())
     {
-        out << "  window filled from the " << step.fillPhase << '\n';
+        out << "  window: " << step.fillPhase << '\n';
     }
     if (step.waits.empty())
     {

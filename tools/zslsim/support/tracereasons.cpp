@@ -2,6 +2,7 @@
 // a lookup's anchor, waits and fill.
 #include "support/tracereasons.h"
 
+#include <map>
 #include <sstream>
 
 namespace zslsim
@@ -65,11 +66,14 @@ bool IsEnding(Note note)
 /// What the trace tells besides the reasons, gathered for the ending's words.
 struct SelectionFacts
 {
-    Ending                  ending;
-    std::optional<uint64_t> producerFrames; ///< set when the producer walk refused its list
-    uint64_t                producerWanted = 0;
-    size_t                  aeNotSettled   = 0; ///< AeNotSettled decisions before the first frame taken
-    bool                    anyTaken       = false;
+    Ending                   ending;
+    std::optional<uint64_t>  producerFrames; ///< set when the producer walk refused its list
+    uint64_t                 producerWanted = 0;
+    size_t                   aeNotSettled   = 0; ///< AeNotSettled decisions before the first frame taken
+    bool                     anyTaken       = false;
+    std::optional<uint64_t>  consumerFrames;         ///< the consumer list's length as the selection read it
+    bool                     consumerWalked = false; ///< the consumer walk ran (and applied its window)
+    std::map<Reason, size_t> passedOver;             ///< frames passed over, by reason
 };
 
 std::string NoZslNeededWords(uint64_t zsl, uint64_t nonZsl)
@@ -85,9 +89,39 @@ std::string NoZslNeededWords(uint64_t zsl, uint64_t nonZsl)
     return "HDR capture needs no ZSL frame";
 }
 
+/// "passed over 4 frames: outside the window (3), corrupt (1)": by reason, in the enum's order.
+std::string PassedOverWords(const SelectionFacts& facts)
+{
+    std::string words;
+    size_t      frames = 0;
+    for (const auto& [reason, count] : facts.passedOver)
+    {
+        words += (words.empty() ? "" : ", ") + WordsOfReason(reason) + " (" + std::to_string(count) + ")";
+        frames += count;
+    }
+    return "passed over " + Plural(frames, "frame", "frames") + ": " + words;
+}
+
+/// True when every frame passed over lay outside the window (or was not needed).
+bool OnlyTheWindowRefused(const SelectionFacts& facts)
+{
+    for (const auto& entry : facts.passedOver)
+    {
+        if (entry.first != Reason::OutsideWindow && entry.first != Reason::EnoughFrames)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string TooFewWords(const SelectionFacts& facts)
 {
     const Ending& ending = facts.ending;
+    if (ending.second == 0)
+    {
+        return "the capture asks for no ZSL frame";
+    }
     if (!facts.anyTaken && facts.aeNotSettled >= 3)
     {
         return "AE not settled at the three newest frames";
@@ -97,8 +131,17 @@ std::string TooFewWords(const SelectionFacts& facts)
         return "AE not settled at any frame looked at";
     }
     std::ostringstream words;
-    words << "too few frames in the window: " << Plural(ending.first, "frame", "frames") << " taken of "
-          << ending.second << " asked for";
+    words << (OnlyTheWindowRefused(facts) ? "too few frames in the window: " : "too few frames: ")
+          << Plural(ending.first, "frame", "frames") << " taken of " << ending.second << " asked for";
+    if (!facts.consumerWalked && facts.consumerFrames.has_value())
+    {
+        words << "; the consumer list (" << Plural(*facts.consumerFrames, "frame", "frames")
+              << ") was too short to walk";
+    }
+    if (!facts.passedOver.empty())
+    {
+        words << "; " << PassedOverWords(facts);
+    }
     if (facts.producerFrames.has_value())
     {
         words << "; the producer list (" << Plural(*facts.producerFrames, "frame", "frames")
@@ -152,11 +195,19 @@ void AddDecision(const Event& event, SelectionTrace& trace, SelectionFacts& fact
             }
         }
     }
+    if (event.walk == Walk::Consumer || event.walk == Walk::AeGated)
+    {
+        facts.consumerWalked = true;
+    }
     if (event.taken)
     {
         facts.anyTaken = true;
     }
-    else if (event.reason == Reason::AeNotSettled && !facts.anyTaken)
+    else
+    {
+        facts.passedOver[event.reason]++;
+    }
+    if (!event.taken && event.reason == Reason::AeNotSettled && !facts.anyTaken)
     {
         facts.aeNotSettled++;
     }
@@ -175,10 +226,14 @@ void AddNote(const Event& event, SelectionTrace& trace, SelectionFacts& facts)
     case Note::LastShutter:
         trace.lastShutterNs = event.argument;
         return;
+    case Note::Lists:
+        facts.consumerFrames = event.argument;
+        return;
     case Note::Window:
-        trace.windowKnown  = true;
-        trace.windowFromNs = event.argument;
-        trace.windowToNs   = event.second;
+        facts.consumerWalked = true;
+        trace.windowKnown    = true;
+        trace.windowFromNs   = event.argument;
+        trace.windowToNs     = event.second;
         return;
     case Note::ProducerListShort:
         facts.producerFrames = event.argument;
@@ -338,8 +393,8 @@ LookupTrace ReadLookupTrace(const std::vector<Event>& events, uint64_t threadId)
         }
         else if (event.type == Event::Type::Note && event.note == Note::LookupWindow)
         {
-            lookup.fillPhase =
-                (event.argument == 0) ? "newest complete frames" : "forward from the oldest complete frame";
+            lookup.fillPhase = (event.argument == 0) ? "slid over the newest complete frames"
+                                                     : "filled forward from the oldest complete frame";
         }
     }
     return lookup;

@@ -46,7 +46,8 @@ struct LookupTrace
 {
     std::optional<bool>     matched;
     std::vector<LookupWait> waits;
-    std::string             fillPhase; ///< "newest complete frames", "forward from the oldest complete frame"
+    /// "slid over the newest complete frames", "filled forward from the oldest complete frame"
+    std::string fillPhase;
 };
 
 /// Reads the events of one lookup (on `threadId`).
