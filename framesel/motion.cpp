@@ -10,7 +10,8 @@ namespace framesel
 namespace
 {
 
-struct Rate
+/// One sample on the time axis: a gyro rate (rad/s) or an OIS lens shift.
+struct Sample
 {
     double t; ///< µs
     double x;
@@ -18,17 +19,39 @@ struct Rate
     double z;
 };
 
-/// Path-length integrands of one instant: pitch/yaw and roll kept apart, OIS acting on the first.
-struct Integrand
+/// An angle about the three axes, rad.
+struct Angle
 {
-    double xy;
+    double x;
+    double y;
     double z;
-    double full;
 };
 
-std::vector<Rate> ValidSamples(const ZSLSensorSample* pData, int32_t count)
+/// What turns the samples into image motion, for one frame.
+struct Optics
 {
-    std::vector<Rate> samples;
+    double radPerShift; ///< the angle a unit of lens shift takes back
+    double rollScale;   ///< ρ: RMS pixel distance from the centre over the focal length
+};
+
+/// The samples of one frame and the gyro's turn up to each gyro sample.
+struct Motion
+{
+    std::vector<Sample> gyro;
+    std::vector<Angle>  turns; ///< turn from the first gyro sample to gyro[i]
+    std::vector<Sample> ois;
+};
+
+/// The two trajectories of one row, kept between rows so that their storage is reused.
+struct Trajectories
+{
+    std::vector<Angle> raw;      ///< the camera's turn
+    std::vector<Angle> residual; ///< the turn less what the lens shift took back
+};
+
+std::vector<Sample> ValidSamples(const ZSLSensorSample* pData, int32_t count)
+{
+    std::vector<Sample> samples;
     if (pData == nullptr || count <= 0)
     {
         return samples;
@@ -43,80 +66,160 @@ std::vector<Rate> ValidSamples(const ZSLSensorSample* pData, int32_t count)
             samples.push_back({static_cast<double>(sample.timestamp), sample.x, sample.y, sample.z});
         }
     }
-    std::stable_sort(samples.begin(), samples.end(), [](const Rate& a, const Rate& b) { return a.t < b.t; });
+    std::stable_sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.t < b.t; });
     return samples;
 }
 
-/// The rate at `t`: linear between neighbours, held beyond the ends. `samples` is sorted, not empty.
-Rate RateAt(const std::vector<Rate>& samples, double t)
+/// Index of the first sample later than `t`.
+size_t FirstAfter(const std::vector<Sample>& samples, double t)
 {
-    auto after = std::upper_bound(samples.begin(), samples.end(), t, [](double v, const Rate& r) { return v < r.t; });
-    if (after == samples.begin())
+    auto after = std::upper_bound(samples.begin(), samples.end(), t, [](double v, const Sample& s) { return v < s.t; });
+    return static_cast<size_t>(after - samples.begin());
+}
+
+/// The value at `t`: linear between neighbours, held beyond the ends, zero without samples.
+Sample ValueAt(const std::vector<Sample>& samples, double t)
+{
+    if (samples.empty())
+    {
+        return {t, 0.0, 0.0, 0.0};
+    }
+    size_t after = FirstAfter(samples, t);
+    if (after == 0)
     {
         return samples.front();
     }
-    if (after == samples.end())
+    if (after == samples.size())
     {
         return samples.back();
     }
-    const Rate& a    = *(after - 1);
-    const Rate& b    = *after;
-    double      span = b.t - a.t;
-    double      k    = (span > 0.0) ? (t - a.t) / span : 0.0;
+    const Sample& a    = samples[after - 1];
+    const Sample& b    = samples[after];
+    double        span = b.t - a.t;
+    double        k    = (span > 0.0) ? (t - a.t) / span : 0.0;
     return {t, a.x + k * (b.x - a.x), a.y + k * (b.y - a.y), a.z + k * (b.z - a.z)};
 }
 
-Integrand IntegrandOf(const Rate& rate)
+/// Trapezoids of the rate between consecutive gyro samples, summed: exact for a rate that is
+/// linear in between.
+std::vector<Angle> TurnsAtSamples(const std::vector<Sample>& rates)
 {
-    double xy = std::sqrt(rate.x * rate.x + rate.y * rate.y);
-    return {xy, std::fabs(rate.z), std::sqrt(xy * xy + rate.z * rate.z)};
+    std::vector<Angle> turns;
+    turns.reserve(rates.size());
+    Angle sum{0.0, 0.0, 0.0};
+    for (size_t i = 0; i < rates.size(); i++)
+    {
+        if (i > 0)
+        {
+            double dt = (rates[i].t - rates[i - 1].t) * 1e-6;
+            sum.x += 0.5 * (rates[i - 1].x + rates[i].x) * dt;
+            sum.y += 0.5 * (rates[i - 1].y + rates[i].y) * dt;
+            sum.z += 0.5 * (rates[i - 1].z + rates[i].z) * dt;
+        }
+        turns.push_back(sum);
+    }
+    return turns;
 }
 
-/// ∫ of the integrands over [a, b] (µs · rad/s), trapezoids through every sample inside.
-Integrand Integrate(const std::vector<Rate>& samples, double a, double b, double* pPeak)
+/// The turn from the first gyro sample to `t` (negative before it). `motion.gyro` is not empty.
+Angle TurnAt(const Motion& motion, double t)
 {
-    std::vector<double> points{a};
-    for (const Rate& sample : samples)
+    size_t        after = FirstAfter(motion.gyro, t);
+    size_t        from  = (after == 0) ? 0 : after - 1;
+    const Sample& a     = motion.gyro[from];
+    Sample        rate  = ValueAt(motion.gyro, t);
+    double        dt    = (t - a.t) * 1e-6;
+    const Angle&  base  = motion.turns[from];
+    return {base.x + 0.5 * (a.x + rate.x) * dt, base.y + 0.5 * (a.y + rate.y) * dt, base.z + 0.5 * (a.z + rate.z) * dt};
+}
+
+void AddPoint(const Motion& motion, const Optics& optics, double t, Trajectories& row)
+{
+    Angle  turn  = TurnAt(motion, t);
+    Sample shift = ValueAt(motion.ois, t);
+    double roll  = optics.rollScale * turn.z;
+    row.raw.push_back({turn.x, turn.y, roll});
+    row.residual.push_back({turn.x - optics.radPerShift * shift.x, turn.y - optics.radPerShift * shift.y, roll});
+}
+
+void AddPointsInside(const Motion& motion, const Optics& optics, const std::vector<Sample>& samples, double a, double b,
+                     Trajectories& row)
+{
+    for (size_t i = FirstAfter(samples, a); i < samples.size() && samples[i].t < b; i++)
     {
-        if (sample.t > a && sample.t < b)
+        AddPoint(motion, optics, samples[i].t, row);
+    }
+}
+
+/// The largest distance between two of the points, rad.
+double Diameter(const std::vector<Angle>& points)
+{
+    double largest = 0.0;
+    for (size_t i = 0; i < points.size(); i++)
+    {
+        for (size_t j = i + 1; j < points.size(); j++)
         {
-            points.push_back(sample.t);
+            double dx = points[i].x - points[j].x;
+            double dy = points[i].y - points[j].y;
+            double dz = points[i].z - points[j].z;
+            largest   = std::max(largest, dx * dx + dy * dy + dz * dz);
         }
     }
-    points.push_back(b);
-    Integrand sum{0.0, 0.0, 0.0};
-    Integrand previous = IntegrandOf(RateAt(samples, a));
-    double    peak     = previous.full;
-    for (size_t i = 1; i < points.size(); i++)
-    {
-        Integrand current = IntegrandOf(RateAt(samples, points[i]));
-        double    dt      = points[i] - points[i - 1];
-        sum.xy += 0.5 * (previous.xy + current.xy) * dt;
-        sum.z += 0.5 * (previous.z + current.z) * dt;
-        sum.full += 0.5 * (previous.full + current.full) * dt;
-        peak     = std::max(peak, current.full);
-        previous = current;
-    }
-    if (pPeak != nullptr)
-    {
-        *pPeak = peak;
-    }
-    return sum;
+    return std::sqrt(largest);
 }
 
-int CountInside(const std::vector<Rate>& samples, double a, double b)
+struct RowBlur
+{
+    double raw;      ///< rad
+    double residual; ///< rad
+};
+
+/// The row exposed over [a, b], through its ends and every gyro and OIS sample in between.
+RowBlur BlurOfRow(const Motion& motion, const Optics& optics, double a, double b, Trajectories& row)
+{
+    row.raw.clear();
+    row.residual.clear();
+    AddPoint(motion, optics, a, row);
+    AddPointsInside(motion, optics, motion.gyro, a, b, row);
+    AddPointsInside(motion, optics, motion.ois, a, b, row);
+    AddPoint(motion, optics, b, row);
+    return {Diameter(row.raw), Diameter(row.residual)};
+}
+
+/// ∫ |ω| dt over [a, b] (µs · rad/s) and the largest |ω| there, through every gyro sample inside.
+void RateStats(const std::vector<Sample>& rates, double a, double b, double& path, double& peak)
+{
+    auto   norm      = [](const Sample& s) { return std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z); };
+    double previousT = a;
+    double previous  = norm(ValueAt(rates, a));
+    path             = 0.0;
+    peak             = previous;
+    for (size_t i = FirstAfter(rates, a); i < rates.size() && rates[i].t < b; i++)
+    {
+        double current = norm(rates[i]);
+        path += 0.5 * (previous + current) * (rates[i].t - previousT);
+        peak      = std::max(peak, current);
+        previous  = current;
+        previousT = rates[i].t;
+    }
+    double last = norm(ValueAt(rates, b));
+    path += 0.5 * (previous + last) * (b - previousT);
+    peak = std::max(peak, last);
+}
+
+int CountInside(const std::vector<Sample>& samples, double a, double b)
 {
     int count = 0;
-    for (const Rate& sample : samples)
+    for (const Sample& sample : samples)
     {
         count += (sample.t >= a && sample.t <= b) ? 1 : 0;
     }
     return count;
 }
 
-bool AnyNear(const std::vector<Rate>& samples, double a, double b, double gap)
+bool AnyNear(const std::vector<Sample>& samples, double a, double b, double gap)
 {
-    for (const Rate& sample : samples)
+    for (const Sample& sample : samples)
     {
         if (sample.t >= a - gap && sample.t <= b + gap)
         {
@@ -138,10 +241,10 @@ double SkewUs(const ZSLImageInfo& image)
     return (std::isfinite(skew) && skew > 0.0) ? std::min(skew, 1000000.0) : 0.0;
 }
 
-/// Milliradians from µs · rad/s.
-double ToMrad(double integral)
+Optics OpticsOf(const Config& config)
 {
-    return integral * 1e-3;
+    const double kPi = 3.14159265358979323846;
+    return {1.0 / config.oisFocalLength, std::tan(config.diagonalFovDeg * kPi / 360.0) / std::sqrt(3.0)};
 }
 
 } // namespace
@@ -149,18 +252,19 @@ double ToMrad(double integral)
 MotionEstimate EstimateMotion(const ZSLImageInfo& image, const ZSLGyroInfo* pGyro, const ZSLOisInfo* pOis,
                               const Config& config)
 {
-    MotionEstimate    estimate;
-    double            exposure = ExposureUs(image, config);
-    double            skew     = SkewUs(image);
-    double            start    = static_cast<double>(image.frameStamp) - exposure;
-    double            end      = static_cast<double>(image.frameStamp) + skew;
-    std::vector<Rate> gyro     = ValidSamples(pGyro ? pGyro->data : nullptr, pGyro ? pGyro->count : 0);
-    std::vector<Rate> ois      = ValidSamples(pOis ? pOis->data : nullptr, pOis ? pOis->count : 0);
+    MotionEstimate estimate;
+    double         exposure = ExposureUs(image, config);
+    double         skew     = SkewUs(image);
+    double         start    = static_cast<double>(image.frameStamp) - exposure;
+    double         end      = static_cast<double>(image.frameStamp) + skew;
+    Motion         motion;
+    motion.gyro = ValidSamples(pGyro ? pGyro->data : nullptr, pGyro ? pGyro->count : 0);
+    motion.ois  = ValidSamples(pOis ? pOis->data : nullptr, pOis ? pOis->count : 0);
 
     estimate.windowUs    = static_cast<int>(exposure + skew);
-    estimate.gyroSamples = CountInside(gyro, start, end);
-    estimate.oisSamples  = CountInside(ois, start, end);
-    estimate.known       = AnyNear(gyro, start, end, config.maxSampleGapUs);
+    estimate.gyroSamples = CountInside(motion.gyro, start, end);
+    estimate.oisSamples  = CountInside(motion.ois, start, end);
+    estimate.known       = AnyNear(motion.gyro, start, end, config.maxSampleGapUs);
     if (!estimate.known)
     {
         estimate.blurMrad       = config.missingMotionMrad;
@@ -169,20 +273,23 @@ MotionEstimate EstimateMotion(const ZSLImageInfo& image, const ZSLGyroInfo* pGyr
         return estimate;
     }
 
-    double oisShare = AnyNear(ois, start, end, config.maxSampleGapUs) ? config.oisReduction : 0.0;
-    int    rows     = (skew > 0.0) ? MotionRows : 1;
-    for (int row = 0; row < rows; row++)
+    motion.turns        = TurnsAtSamples(motion.gyro);
+    Optics       optics = OpticsOf(config);
+    Trajectories row;
+    row.raw.reserve(motion.gyro.size() + motion.ois.size() + 2);
+    row.residual.reserve(row.raw.capacity());
+    int rows = (skew > 0.0) ? MotionRows : 1;
+    for (int i = 0; i < rows; i++)
     {
-        double    rowStart = start + ((rows > 1) ? skew * row / (rows - 1) : 0.0);
-        Integrand path     = Integrate(gyro, rowStart, rowStart + exposure, nullptr);
-        double    raw      = ToMrad(path.xy + config.rollWeight * path.z);
-        double    blur     = ToMrad((1.0 - oisShare) * path.xy + config.rollWeight * path.z);
-        estimate.rawBlurMrad += raw / rows;
-        estimate.blurMrad += blur / rows;
-        estimate.maxRowBlurMrad = std::max(estimate.maxRowBlurMrad, blur);
+        double  rowStart = start + ((rows > 1) ? skew * i / (rows - 1) : 0.0);
+        RowBlur blur     = BlurOfRow(motion, optics, rowStart, rowStart + exposure, row);
+        estimate.rawBlurMrad += blur.raw * 1e3 / rows;
+        estimate.blurMrad += blur.residual * 1e3 / rows;
+        estimate.maxRowBlurMrad = std::max(estimate.maxRowBlurMrad, blur.residual * 1e3);
     }
-    Integrand whole   = Integrate(gyro, start, end, &estimate.peakRate);
-    estimate.meanRate = (end > start) ? whole.full / (end - start) : estimate.peakRate;
+    double path = 0.0;
+    RateStats(motion.gyro, start, end, path, estimate.peakRate);
+    estimate.meanRate = (end > start) ? path / (end - start) : estimate.peakRate;
     return estimate;
 }
 

@@ -1,4 +1,4 @@
-// Motion blur of one frame, estimated from the gyro samples taken while it was exposed.
+// Motion blur of one frame, estimated from the gyro and OIS samples taken while it was exposed.
 #pragma once
 
 #include "algo/zslframeselect.h"
@@ -29,14 +29,27 @@ struct MotionEstimate
 /// The blur model. The frame's first row is exposed over [frameStamp − exposureTime, frameStamp] and
 /// each later row starts up to rsTime later, so the whole frame is exposed over
 /// [frameStamp − exposureTime, frameStamp + rsTime]. For MotionRows rows spread over the rolling
-/// shutter, the row's blur is the path its optical axis travels during its own exposure:
-///     blur(row) = ∫ ((1 − g)·|ω_xy(t)| + rollWeight·|ω_z(t)|) dt   over the row's exposure,
-/// with ω the gyro rate (rad/s) interpolated linearly between samples and held beyond the first and
-/// last one, and g = oisReduction when an OIS sample lies within maxSampleGapUs of the window (else
-/// 0): lens-shift OIS takes out part of the pitch and yaw motion but none of the roll. The frame's blur
-/// is the mean over the rows, in milliradians. An exposure time of 0 or less counts as
-/// defaultExposureUs; a missing or negative skew as 0. `pGyro` and `pOis` may be null; at most
-/// MaxMotionSamples samples with finite values are read from each, whatever order they come in.
+/// shutter, a row's blur is the length of the streak its image draws during its own exposure, as an
+/// angle. Over the row's exposure, with t running through its start, its end and every gyro and OIS
+/// sample in between:
+///     θ(t) = ∫ ω dt                the camera's turn, ω the gyro rate (rad/s)
+///     c(t) = s(t) / oisFocalLength  what OIS takes back, s the lens shift (the OIS samples' x and y,
+///                                   the shifts that undo the gyro's x and y turns; z is not used)
+///     r(t) = (θx − cx, θy − cy, ρ·θz)
+///     blur(row) = max |r(t1) − r(t2)|
+/// Pitch and yaw move the whole image alike; roll turns it about its centre, moving a pixel at
+/// distance d from it by d·θz. Over the pixels of a frame, the mean of d² is a third of the squared
+/// half-diagonal, whatever the aspect ratio, so with ρ = tan(diagonalFovDeg / 2) / √3 (half-diagonal
+/// over focal length, at the root-mean-square distance) the length of r is the RMS image motion of
+/// the frame's pixels. The blur is the diameter of r's trajectory, not the path it travels: a tremor
+/// that reverses within the exposure smears the image only over the extent of the angle.
+/// ω and s are linear between samples and held beyond the first and last one; without OIS samples s
+/// is 0 and the frame is rated from the gyro alone. The frame's blur is the mean over the rows, in
+/// milliradians; rawBlurMrad is the same with c = 0. Without a gyro sample within maxSampleGapUs of
+/// the window the motion is unknown and every blur is missingMotionMrad. An exposure time of 0 or less
+/// counts as defaultExposureUs; a missing or negative skew as 0. `pGyro` and `pOis` may be null; at
+/// most MaxMotionSamples samples with finite values are read from each, whatever order they come in.
+/// The diameter compares every pair of a row's points, so a row costs O(m²) for its m samples.
 MotionEstimate EstimateMotion(const ZSLImageInfo& image, const ZSLGyroInfo* pGyro, const ZSLOisInfo* pOis,
                               const Config& config);
 

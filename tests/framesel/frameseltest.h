@@ -61,6 +61,46 @@ inline MotionProfile SteadyPan(float x, float y, float z)
     return [=](double) { return AngularRate{x, y, z}; };
 }
 
+/// A tremor of `frequencyHz` with a peak rate of `amplitude` rad/s along (x, y, z) (a unit vector),
+/// phase 0 at `zeroUs`: the angle swings over 2 · amplitude / (2π · frequencyHz) and back.
+inline MotionProfile Tremor(double frequencyHz, double amplitude, AngularRate axis, double zeroUs = 0.0)
+{
+    return [=](double timeUs)
+    {
+        const double kTwoPi = 6.283185307179586;
+        double       rate   = amplitude * std::sin(kTwoPi * frequencyHz * (timeUs - zeroUs) * 1e-6);
+        return AngularRate{static_cast<float>(rate * axis.x), static_cast<float>(rate * axis.y),
+                           static_cast<float>(rate * axis.z)};
+    };
+}
+
+/// `motion` without its roll: what a lens-shift OIS can take back entirely.
+inline MotionProfile WithoutRoll(const MotionProfile& motion)
+{
+    return [=](double timeUs)
+    {
+        AngularRate rate = motion(timeUs);
+        rate.z           = 0.0f;
+        return rate;
+    };
+}
+
+/// `motion` with only its roll.
+inline MotionProfile RollOnly(const MotionProfile& motion)
+{
+    return [=](double timeUs)
+    {
+        AngularRate rate = motion(timeUs);
+        return AngularRate{0.0f, 0.0f, rate.z};
+    };
+}
+
+/// `motion` as it happens `delayUs` later: a later frame sees what an earlier one saw.
+inline MotionProfile Delayed(const MotionProfile& motion, double delayUs)
+{
+    return [=](double timeUs) { return motion(timeUs - delayUs); };
+}
+
 /// One candidate as the holder hands it over: the image record and the gyro and OIS records with
 /// their sample arrays. Not copyable once bound (the records point into the vectors).
 struct CandidateFrame
@@ -94,7 +134,8 @@ struct FrameTiming
 static const int64_t FramePeriodUs = 33333;
 
 /// A candidate with gyro samples every millisecond over the window the holder fetches for a frame,
-/// [T − 2E, T + 2S], and OIS samples over the same window when `withOis`.
+/// [T − 2E, T + 2S], and, when `withOis`, OIS samples over the same window from a lens resting
+/// off-centre.
 inline CandidateFrame MakeCandidate(int32_t frameNo, const FrameTiming& timing, float focus,
                                     const MotionProfile& motion, bool withOis = false, uint64_t apkcaptime = 42)
 {
@@ -120,6 +161,34 @@ inline CandidateFrame MakeCandidate(int32_t frameNo, const FrameTiming& timing, 
     }
     frame.Bind();
     return frame;
+}
+
+/// Focal length, in the unit of the OIS lens shift, that the reference library assumes when its
+/// configuration names none.
+static const double DefaultOisFocalLength = 4000.0;
+
+/// Replaces the frame's OIS samples with lens shifts, at its gyro sample times, that take back
+/// `share` of the pitch and yaw the gyro measured since its first sample: 0 is a lens that stays
+/// centred, 1 one that follows the shake exactly, for a lens of `focalLength` in the shift's unit.
+inline void FollowWithOis(CandidateFrame& frame, double share, double focalLength = DefaultOisFocalLength)
+{
+    frame.oisSamples.clear();
+    double x = 0.0;
+    double y = 0.0;
+    for (size_t i = 0; i < frame.gyroSamples.size(); i++)
+    {
+        const ZSLSensorSample& rate = frame.gyroSamples[i];
+        if (i > 0)
+        {
+            const ZSLSensorSample& before = frame.gyroSamples[i - 1];
+            double                 dt     = static_cast<double>(rate.timestamp - before.timestamp) * 1e-6;
+            x += 0.5 * (static_cast<double>(before.x) + rate.x) * dt;
+            y += 0.5 * (static_cast<double>(before.y) + rate.y) * dt;
+        }
+        frame.oisSamples.push_back({rate.timestamp, static_cast<float>(share * focalLength * x),
+                                    static_cast<float>(share * focalLength * y), 0.0f});
+    }
+    frame.Bind();
 }
 
 /// A burst of `count` frames at 30 fps with offsets −count … −1 (oldest first), all under `motion`.
@@ -216,6 +285,22 @@ protected:
         }
         uint8_t work[ZSLProcessWorkBytes] = {};
         return pProcess(m_handle, pXmlPath, &frame.image, &frame.gyro, &frame.ois, frameCount, work);
+    }
+
+    /// One jitter rating of `frame` as the holder asks for it: a zeroed result block behind the
+    /// inputs. The entry's answer, or -1 without the entry.
+    int RateJitter(CandidateFrame& frame, ZSLJitterResult& result, const char* pXmlPath = ZSLFrameSelectXmlPath)
+    {
+        FindsharpframeProcessSencondFunc pRate =
+            Entry<FindsharpframeProcessSencondFunc>(ZSLFindsharpframeProcessSencondName);
+        EXPECT_NE(pRate, nullptr);
+        if (pRate == nullptr)
+        {
+            return -1;
+        }
+        result             = {};
+        ZSLJitterCall call = {{pXmlPath, &frame.image, &frame.gyro, &frame.ois}, &result};
+        return pRate(m_handle, &call);
     }
 
     /// Scores a whole burst with the plain entry point; the answer after each call.

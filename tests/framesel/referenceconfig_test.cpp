@@ -2,6 +2,8 @@
 // defaults for anything missing, unreadable or out of range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -170,6 +172,96 @@ TEST_F(ReferenceConfigTest, FocusWeightFromTheFileChangesTheChoice)
     EXPECT_EQ(Process(a, 2, weighted.c_str()), a.image.frameNo);
     EXPECT_EQ(Process(b, 2, weighted.c_str()), b.image.frameNo);
 }
+
+/// The configured optics, one element at a time: `contents` goes into the file as the element's text.
+struct OpticsCase
+{
+    const char* what;
+    const char* contents; ///< null: the file does not name the element
+    double      expected;
+};
+
+void PrintTo(const OpticsCase& value, std::ostream* pOut)
+{
+    *pOut << value.what;
+}
+
+class OpticsConfigTest : public ReferenceConfigTest
+{
+protected:
+    /// A file with the element, or an empty configuration when the case names none.
+    std::string ConfigWith(const char* pElement, const OpticsCase& param) const
+    {
+        std::string element = std::string("<") + pElement + ">";
+        std::string closing = std::string("</") + pElement + ">";
+        return WriteConfig("optics.xml", param.contents == nullptr
+                                             ? "<frameSelect/>"
+                                             : "<frameSelect>" + element + param.contents + closing + "</frameSelect>");
+    }
+
+    ZSLJitterResult Rated(CandidateFrame& frame, const std::string& path)
+    {
+        ZSLJitterResult result = {};
+        EXPECT_EQ(RateJitter(frame, result, path.c_str()), 0);
+        return result;
+    }
+};
+
+class OisFocalLengthTest : public OpticsConfigTest, public ::testing::WithParamInterface<OpticsCase>
+{
+};
+
+TEST_P(OisFocalLengthTest, LensShiftIsTurnedIntoAnAngleWithTheConfiguredFocalLength)
+{
+    // The lens follows the whole pitch and yaw for a lens of the default focal length: a longer one
+    // takes back less angle for the same shift, a shorter one more (and overshoots).
+    const OpticsCase& param = GetParam();
+    CandidateFrame    frame =
+        test::MakeCandidate(-1, test::FrameTiming(), 100.0f, test::WithoutRoll(test::ShakeWithStill(0.05)));
+    test::FollowWithOis(frame, 1.0, test::DefaultOisFocalLength);
+    ZSLJitterResult result = Rated(frame, ConfigWith("oisFocalLength", param));
+    ASSERT_GT(result.rawBlurMrad, 0.5f);
+    double expected = param.expected * result.rawBlurMrad;
+    EXPECT_NEAR(result.jitterScore, expected, 0.01 + 0.01 * std::max<double>(expected, result.rawBlurMrad))
+        << param.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, OisFocalLengthTest,
+    ::testing::Values(OpticsCase{"not named", nullptr, 0.0}, OpticsCase{"the default", "4000", 0.0},
+                      OpticsCase{"twice as long", "8000", 0.5}, OpticsCase{"half as long", "2000", 1.0},
+                      OpticsCase{"a quarter", "1000", 3.0}, OpticsCase{"in millimetres", "4", 999.0},
+                      OpticsCase{"zero", "0", 0.0}, OpticsCase{"below its range", "0.0005", 0.0},
+                      OpticsCase{"negative", "-4000", 0.0}, OpticsCase{"above its range", "2000000", 0.0},
+                      OpticsCase{"with a unit", "4000um", 0.0}),
+    [](const ::testing::TestParamInfo<OpticsCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
+
+class FieldOfViewTest : public OpticsConfigTest, public ::testing::WithParamInterface<OpticsCase>
+{
+};
+
+TEST_P(FieldOfViewTest, RollIsWeighedByTheConfiguredFieldOfView)
+{
+    // Roll moves a pixel by its distance from the centre: the wider the view, the farther the corners.
+    const OpticsCase& param     = GetParam();
+    std::string       path      = ConfigWith("diagonalFovDeg", param);
+    CandidateFrame    roll      = test::MakeCandidate(-1, test::FrameTiming(), 100.0f, test::SteadyPan(0, 0, 0.05f));
+    CandidateFrame    pitch     = test::MakeCandidate(-1, test::FrameTiming(), 100.0f, test::SteadyPan(0.05f, 0, 0));
+    float             rollBlur  = Rated(roll, path).jitterScore;
+    float             pitchBlur = Rated(pitch, path).jitterScore;
+    ASSERT_GT(pitchBlur, 0.5f);
+    double expected = std::tan(param.expected / 2.0 * 3.14159265358979323846 / 180.0) / std::sqrt(3.0);
+    EXPECT_NEAR(rollBlur / pitchBlur, expected, 1e-3 * expected) << param.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FieldOfViewTest,
+                         ::testing::Values(OpticsCase{"not named", nullptr, 80.0}, OpticsCase{"wide", "120", 120.0},
+                                           OpticsCase{"tele", "30", 30.0},
+                                           OpticsCase{"fisheye at its limit", "170", 170.0},
+                                           OpticsCase{"zero", "0", 80.0}, OpticsCase{"straight angle", "180", 80.0},
+                                           OpticsCase{"negative", "-60", 80.0}),
+                         [](const ::testing::TestParamInfo<OpticsCase>& caseInfo)
+                         { return test::CaseName(caseInfo.param.what); });
 
 } // namespace
 #endif

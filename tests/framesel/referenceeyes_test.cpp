@@ -283,6 +283,58 @@ TEST_F(ReferenceEyesTest, SteadinessStillOutweighsEyes)
     EXPECT_EQ(EyeOpen(m_burst[1], 1, faces, 0, open), m_burst[0].image.frameNo);
 }
 
+/// A closed-eyes frame against an open-eyes one, the closed one ahead on something else.
+struct ClosedCase
+{
+    const char* what;
+    bool        closedFirst;
+    float       closedFocus; ///< the open frame has 100
+    float       closedPan;   ///< rad/s of pitch during the closed frame; the open one pans at 0.01
+};
+
+void PrintTo(const ClosedCase& value, std::ostream* pOut)
+{
+    *pOut << value.what;
+}
+
+class ClosedEyesTest : public ReferenceEyesTest, public ::testing::WithParamInterface<ClosedCase>
+{
+};
+
+TEST_P(ClosedEyesTest, ClosedEyesRankTheFaceFrameLower)
+{
+    // Two candidates, scored oldest first; the closed-eyes one is the older or the newer of them.
+    const ClosedCase& param       = GetParam();
+    size_t            closedIndex = param.closedFirst ? 0 : 1;
+    size_t            openIndex   = 1 - closedIndex;
+    m_burst                       = test::MakeBurst(2, test::SteadyPan(0, 0, 0), {100});
+    for (size_t i = 0; i < 2; i++)
+    {
+        test::FrameTiming timing;
+        timing.frameStampUs += static_cast<int64_t>(i) * test::FramePeriodUs;
+        bool closed = i == closedIndex;
+        m_burst[i]  = test::MakeCandidate(m_burst[i].image.frameNo, timing, closed ? param.closedFocus : 100.0f,
+                                          test::SteadyPan(closed ? param.closedPan : 0.01f, 0, 0));
+    }
+    RawImage closedImage = MakeFaceImage(10, 0, false);
+    RawImage openImage   = MakeFaceImage(10, 0, true);
+    int      answer      = 0;
+    for (size_t i = 0; i < 2; i++)
+    {
+        FaceBlocks faces = OneFace();
+        answer           = EyeOpen(m_burst[i], 1, faces, 0, i == closedIndex ? closedImage : openImage);
+    }
+    EXPECT_EQ(answer, m_burst[openIndex].image.frameNo) << param.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ClosedEyesTest,
+                         ::testing::Values(ClosedCase{"closed eyes first, otherwise equal", true, 100.0f, 0.01f},
+                                           ClosedCase{"closed eyes last, otherwise equal", false, 100.0f, 0.01f},
+                                           ClosedCase{"closed eyes in sharper focus", true, 120.0f, 0.01f},
+                                           ClosedCase{"closed eyes a little steadier", false, 100.0f, 0.0f}),
+                         [](const ::testing::TestParamInfo<ClosedCase>& caseInfo)
+                         { return test::CaseName(caseInfo.param.what); });
+
 struct BoundsCase
 {
     const char* what;

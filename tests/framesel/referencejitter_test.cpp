@@ -136,15 +136,20 @@ class JitterOisTest : public ReferenceJitterTest, public ::testing::WithParamInt
 
 TEST_P(JitterOisTest, OisTakesOutPitchAndYawOnly)
 {
-    CandidateFrame  without = test::MakeCandidate(-1, test::FrameTiming(), 100.0f, GetParam().motion, false);
-    CandidateFrame  with    = test::MakeCandidate(-1, test::FrameTiming(), 100.0f, GetParam().motion, true);
+    // The lens follows the whole shake: what is left is the roll, which a lens shift cannot undo.
+    CandidateFrame without  = test::MakeCandidate(-1, test::FrameTiming(), 100.0f, GetParam().motion, false);
+    CandidateFrame with     = test::MakeCandidate(-1, test::FrameTiming(), 100.0f, GetParam().motion, false);
+    CandidateFrame rollOnly = test::MakeCandidate(-1, test::FrameTiming(), 100.0f, test::RollOnly(GetParam().motion));
+    test::FollowWithOis(with, 1.0);
     ZSLJitterResult plain;
     ZSLJitterResult stabilised;
+    ZSLJitterResult roll;
     ASSERT_EQ(Rate(without, plain), 0);
     ASSERT_EQ(Rate(with, stabilised), 0);
+    ASSERT_EQ(Rate(rollOnly, roll), 0);
     EXPECT_EQ(stabilised.rawBlurMrad, plain.rawBlurMrad) << "the uncompensated blur is the same";
     EXPECT_GT(stabilised.oisSamples, 0);
-    EXPECT_GT(stabilised.jitterScore, 0.0f);
+    EXPECT_NEAR(stabilised.jitterScore, roll.jitterScore, 0.01f);
     if (GetParam().oisHelps)
     {
         EXPECT_LT(stabilised.jitterScore, plain.jitterScore);

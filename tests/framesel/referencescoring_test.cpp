@@ -138,6 +138,58 @@ TEST_F(ReferenceScoringTest, CandidateWithoutGyroSamplesLosesToAMeasuredSteadyOn
     EXPECT_EQ(ProcessAll(burst).back(), burst[1].image.frameNo);
 }
 
+/// Two frames under the same shake, each with its own strength and OIS.
+struct OisRankCase
+{
+    const char* what;
+    double      amplitude[2]; ///< of the pitch and yaw shake, rad/s
+    double      oisShare[2];  ///< of the shake the lens takes back; negative: no OIS samples
+    int         expectedIndex;
+};
+
+void PrintTo(const OisRankCase& value, std::ostream* pOut)
+{
+    *pOut << value.what;
+}
+
+class OisRankTest : public ReferenceScoringTest, public ::testing::WithParamInterface<OisRankCase>
+{
+};
+
+TEST_P(OisRankTest, WhatTheLensTookBackRanksTheFramesNotWhetherOisReported)
+{
+    const OisRankCase&          param = GetParam();
+    std::vector<CandidateFrame> frames;
+    frames.reserve(2);
+    for (int i = 0; i < 2; i++)
+    {
+        // The second frame sees the same motion one frame period later.
+        test::FrameTiming timing;
+        timing.frameStampUs += i * test::FramePeriodUs;
+        test::MotionProfile shake =
+            test::Delayed(test::WithoutRoll(test::ShakeWithStill(param.amplitude[i])), i * test::FramePeriodUs);
+        frames.push_back(test::MakeCandidate(i - 2, timing, 100.0f, shake));
+        if (param.oisShare[i] >= 0.0)
+        {
+            test::FollowWithOis(frames.back(), param.oisShare[i]);
+        }
+    }
+    for (CandidateFrame& frame : frames)
+    {
+        frame.Bind();
+    }
+    EXPECT_EQ(ProcessAll(frames).back(), frames[static_cast<size_t>(param.expectedIndex)].image.frameNo) << param.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lens, OisRankTest,
+    ::testing::Values(OisRankCase{"a lens that follows beats no OIS", {0.05, 0.05}, {-1.0, 1.0}, 1},
+                      OisRankCase{"a lens at rest does not beat a steadier frame", {0.04, 0.05}, {-1.0, 0.0}, 0},
+                      OisRankCase{"missing OIS costs nothing", {0.05, 0.045}, {0.0, -1.0}, 1},
+                      OisRankCase{"more compensation wins", {0.05, 0.05}, {0.5, 0.9}, 1},
+                      OisRankCase{"compensation outweighs a little more shake", {0.05, 0.06}, {0.2, 0.8}, 1}),
+    [](const ::testing::TestParamInfo<OisRankCase>& caseInfo) { return test::CaseName(caseInfo.param.what); });
+
 /// One scoring call of a rule case: which burst frame, and with which selection key.
 struct RuleCall
 {
