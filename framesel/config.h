@@ -7,16 +7,16 @@ namespace framesel
 /// Weights of a candidate's cost (lower is better), the camera's optics and the limits of the motion
 /// estimate. A cost adds motionWeight per milliradian of blur, up to focusWeight for focus below the
 /// selection's best and up to eyeWeight for eyes less open than the selection's best. The optics turn
-/// what the sensors report into image motion (see EstimateMotion): oisFocalLength turns a lens shift
-/// into the angle it takes back, diagonalFovDeg says how far from the centre roll moves the image.
+/// what the sensors report into image motion (see EstimateMotion): oisFocalLength, the lens's focal
+/// length in the unit of the OIS samples' lens shift, turns a shift into the angle it takes back;
+/// diagonalFovDeg, in degrees, says how far from the centre roll moves the image.
 struct Config
 {
-    double motionWeight   = 1.0;        ///< <motionWeight>, per mrad of blur
-    double focusWeight    = 0.3;        ///< <focusWeight>, for a focus value of 0 against the best
-    double eyeWeight      = 1.0;        ///< <eyeWeight>, for closed eyes against the best
-    double oisFocalLength = 4000.0;     ///< <oisFocalLength>, the lens's focal length in the unit of the
-                                        ///< OIS samples' lens shift (4 mm with the shift in µm)
-    double diagonalFovDeg    = 80.0;    ///< <diagonalFovDeg>, the camera's diagonal field of view, degrees
+    double motionWeight      = 1.0;     ///< <motionWeight>, per mrad of blur
+    double focusWeight       = 0.3;     ///< <focusWeight>, for a focus value of 0 against the best
+    double eyeWeight         = 1.0;     ///< <eyeWeight>, for closed eyes against the best
+    double oisFocalLength    = 4000.0;  ///< <oisFocalLength>, in the OIS shift's unit (4 mm in µm)
+    double diagonalFovDeg    = 80.0;    ///< <diagonalFovDeg>, the camera's diagonal field of view
     double missingMotionMrad = 3.0;     ///< <missingMotionMrad>, blur assumed without gyro samples
     double maxSampleGapUs    = 20000.0; ///< <maxSampleGapUs>, farthest sample that still counts
     double defaultExposureUs = 10000.0; ///< <defaultExposureUs>, exposure assumed when none is given
