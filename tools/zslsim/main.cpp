@@ -7,6 +7,7 @@
 
 #include "eval/eval.h"
 #include "hostplatform/control/logcapture.h"
+#include "report/chrometrace.h"
 #include "report/report.h"
 #include "run/simulator.h"
 #include "scenario/scenarioparse.h"
@@ -18,9 +19,12 @@ const int ExitHeld          = 0;
 const int ExitExpectFailed  = 1;
 const int ExitScenarioError = 2;
 
-const char Usage[] = "usage: zslsim [SCENARIO.json|-] [--json FILE|-] [--svg FILE] [--log] [--log-level LEVELS] "
-                     "[--quiet]\n"
+const char Usage[] = "usage: zslsim [SCENARIO.json|-] [--json FILE|-] [--svg FILE] [--trace FILE|-] [--log]\n"
+                     "              [--log-level LEVELS] [--quiet]\n"
                      "       zslsim eval [--captures N] [--seed S] [--json]\n"
+                     "--trace writes the run as a Chrome trace (Perfetto UI, chrome://tracing): a track per\n"
+                     "  thread, the library's sections, decisions and notes, the steps, the sensor's deliveries\n"
+                     "  (at most one of --json and --trace can be -, stdout)\n"
                      "--log prints the library's lines on stderr as they come, logcat-style (threadtime)\n"
                      "LEVELS (default all): off, all, a level (error, warn, config, info, verbose, full: it and the\n"
                      "  more severe ones), a comma list of levels (exactly those), or GROUP:LEVEL items per group\n"
@@ -31,6 +35,7 @@ struct RunArguments
     std::string scenarioPath; ///< empty: the built-in scenario
     std::string jsonPath;
     std::string svgPath;
+    std::string tracePath;
     bool        log       = false;
     bool        quiet     = false;
     std::string logLevels = "all";
@@ -74,6 +79,10 @@ bool ParseRunArguments(int argc, char** argv, RunArguments& arguments, std::stri
         {
             ok = TakeValue(argc, argv, index, arguments.svgPath);
         }
+        else if (argument == "--trace")
+        {
+            ok = TakeValue(argc, argv, index, arguments.tracePath);
+        }
         else if (argument == "--log-level")
         {
             ok            = TakeValue(argc, argv, index, arguments.logLevels) && ValidLogLevels(arguments.logLevels);
@@ -102,6 +111,11 @@ bool ParseRunArguments(int argc, char** argv, RunArguments& arguments, std::stri
             return false;
         }
     }
+    if (arguments.jsonPath == "-" && arguments.tracePath == "-")
+    {
+        problem = "--json and --trace cannot both write to stdout";
+        return false;
+    }
     return true;
 }
 
@@ -124,8 +138,8 @@ template <typename Writer> bool WriteTo(const std::string& path, Writer writer)
 
 int WriteOutputs(const RunArguments& arguments, const zslsim::RunResult& run)
 {
-    bool          jsonOnStdout = (arguments.jsonPath == "-");
-    std::ostream& text         = jsonOnStdout ? std::cerr : std::cout;
+    bool          fileOnStdout = (arguments.jsonPath == "-" || arguments.tracePath == "-");
+    std::ostream& text         = fileOnStdout ? std::cerr : std::cout;
     if (!arguments.quiet)
     {
         zslsim::WriteTextReport(run, text);
@@ -140,6 +154,12 @@ int WriteOutputs(const RunArguments& arguments, const zslsim::RunResult& run)
         !WriteTo(arguments.svgPath, [&](std::ostream& out) { zslsim::WriteSvgTimeline(run, out); }))
     {
         std::cerr << "zslsim: cannot write " << arguments.svgPath << "\n";
+        return ExitScenarioError;
+    }
+    if (!arguments.tracePath.empty() &&
+        !WriteTo(arguments.tracePath, [&](std::ostream& out) { zslsim::WriteChromeTrace(run, out); }))
+    {
+        std::cerr << "zslsim: cannot write " << arguments.tracePath << "\n";
         return ExitScenarioError;
     }
     return (run.ExpectationsHeld() && run.ledgers.Clean()) ? ExitHeld : ExitExpectFailed;

@@ -381,6 +381,16 @@ std::vector<FrameRow> CameraRig::Rows() const
     return rows;
 }
 
+std::vector<SensorDelivery> CameraRig::Deliveries() const
+{
+    return (m_pState->pDelivery != nullptr) ? m_pState->pDelivery->Deliveries() : std::vector<SensorDelivery>();
+}
+
+uint64_t CameraRig::SensorThreadId() const
+{
+    return (m_pState->pDelivery != nullptr) ? m_pState->pDelivery->ThreadId() : 0;
+}
+
 std::vector<std::pair<uint64_t, double>> CameraRig::GyroMagnitude() const
 {
     const std::vector<MotionPoint>& gyro = m_pState->gyro;

@@ -64,6 +64,13 @@ public:
     /// Every frame streamed so far with its motion blur, ascending seq; list as of now.
     std::vector<FrameRow> Rows() const;
 
+    /// The frames the sensor's delivery thread completed for fetches that waited, in the order
+    /// completed (monotonic clock); still readable after TearDown, and complete only then.
+    std::vector<SensorDelivery> Deliveries() const;
+
+    /// The kernel's id of the sensor's delivery thread; 0 until Build started it.
+    uint64_t SensorThreadId() const;
+
     /// |ω| of the streamed gyro samples, (QTimer ns, rad/s), ascending; at most a few thousand points.
     std::vector<std::pair<uint64_t, double>> GyroMagnitude() const;
 

@@ -1,10 +1,25 @@
 // The sensor delivering frames still being produced.
 #include "run/delivery.h"
 
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include "hostplatform/control/hostinjection.h"
 
 namespace zslsim
 {
+namespace
+{
+/// Now on the clock the library's trace stamps its events with, so that a delivery lines up with
+/// the fetch that waited for it.
+uint64_t MonotonicNs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+} // namespace
 
 Delivery::Delivery(const std::vector<host::HostTbm*>& tbms, uint64_t frameIntervalNs)
     : m_interval(static_cast<int64_t>(frameIntervalNs)), m_tbms(tbms)
@@ -37,6 +52,10 @@ void Delivery::Start()
     }
     m_observing = true;
     m_thread    = std::thread(&Delivery::Run, this);
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_threadId != 0; });
+    }
     for (host::HostTbm* pTbm : m_tbms)
     {
         pTbm->SetWaitObserver([this](host::HostTbm&, UINT32 seq) { OnWait(seq); });
@@ -45,7 +64,7 @@ void Delivery::Start()
 
 uint32_t Delivery::CompleteAll()
 {
-    return Complete(0, true);
+    return Complete(0, true, nullptr);
 }
 
 void Delivery::Stop()
@@ -76,6 +95,18 @@ uint32_t Delivery::Delivered() const
     return m_delivered;
 }
 
+std::vector<SensorDelivery> Delivery::Deliveries() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_deliveries;
+}
+
+uint64_t Delivery::ThreadId() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_threadId;
+}
+
 void Delivery::OnWait(uint32_t seq)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -86,6 +117,8 @@ void Delivery::OnWait(uint32_t seq)
 void Delivery::Run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_threadId = static_cast<uint64_t>(syscall(SYS_gettid));
+    m_wake.notify_all();
     for (;;)
     {
         m_wake.wait(lock, [this] { return m_stop || !m_requests.empty(); });
@@ -102,13 +135,15 @@ void Delivery::Run()
         uint32_t seq = m_requests.front().seq;
         m_requests.pop_front();
         lock.unlock();
-        uint32_t completed = Complete(seq, false);
+        std::vector<SensorDelivery> completed;
+        Complete(seq, false, &completed);
         lock.lock();
-        m_delivered += completed;
+        m_delivered += static_cast<uint32_t>(completed.size());
+        m_deliveries.insert(m_deliveries.end(), completed.begin(), completed.end());
     }
 }
 
-uint32_t Delivery::Complete(uint32_t newest, bool all)
+uint32_t Delivery::Complete(uint32_t newest, bool all, std::vector<SensorDelivery>* pCompleted)
 {
     // The sensor's completions are not the library's platform calls.
     host::UncountedScope        uncounted;
@@ -126,6 +161,10 @@ uint32_t Delivery::Complete(uint32_t newest, bool all)
         for (host::HostTbm* pTbm : m_tbms)
         {
             pTbm->CompleteFrame(seq);
+        }
+        if (pCompleted != nullptr)
+        {
+            pCompleted->push_back(SensorDelivery{MonotonicNs(), static_cast<uint64_t>(syscall(SYS_gettid)), seq});
         }
     }
     return static_cast<uint32_t>(due.size());

@@ -145,6 +145,12 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options)
     run.threads                    = road.Threads();
     std::vector<FrameRow> lastRows = rig.Rows();
     rig.TearDown();
+    // After the tear-down the delivery thread is gone: every frame it completed is recorded.
+    run.deliveries = rig.Deliveries();
+    if (rig.SensorThreadId() != 0)
+    {
+        run.threads.push_back(TraceThread{rig.SensorThreadId(), "sensor"});
+    }
     if (options.onStepsEnd)
     {
         options.onStepsEnd();
