@@ -40,7 +40,8 @@ std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber)
 /// Unmaps the frame's buffers, gives the handle back and the registration: a frame's last duty.
 VOID GiveBack(VxCamera::Frame& rFrame, ChiTBMHolder* pHolder, CHITARGETBUFFERINFOHANDLE hTargetBuffer)
 {
-    HOLDER_TRACE_SECTION(FrameRelease, rFrame.getFrameNum(0));
+    // The request id is the sequence id the frame was built for; the app frame number may be unset.
+    HOLDER_TRACE_SECTION(FrameRelease, rFrame.GetRequestID());
     VxCamera::Frame* pFrame = &rFrame;
     TBMHolderReleaseVxCameraFrame(pHolder, &pFrame);
     TBMHolder_ReleaseTargetBuffer(pHolder, hTargetBuffer);

@@ -64,7 +64,7 @@ enum class Reason : UINT8
     X(Scoring)      /* the scoring library's call over the candidates; argument: candidates */                         \
     X(LookupWait)   /* a lookup waiting for a frame to reach the consumer list; argument: sequence id */               \
     X(FrameBuild)   /* a frame object built for post-processing; argument: the request's frame number */               \
-    X(FrameRelease) /* a frame object's buffers and handle given back; argument: its frame number */
+    X(FrameRelease) /* a frame object's buffers and handle given back; argument: its request id (the sequence id) */
 
 enum class Section : UINT8
 {

@@ -279,7 +279,8 @@ TEST_F(TracedFrameTest, AFramesBuildAndReleaseAreSections)
             depth--;
         }
     }
-    EXPECT_EQ(outer, (std::vector<std::string>{"FrameBuild " + std::to_string(seqId), "FrameRelease 0"}));
+    EXPECT_EQ(outer, (std::vector<std::string>{"FrameBuild " + std::to_string(seqId),
+                                               "FrameRelease " + std::to_string(seqId)}));
     EXPECT_EQ(OutstandingHandles(), 0u);
 }
 

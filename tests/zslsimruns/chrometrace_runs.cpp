@@ -215,20 +215,25 @@ TEST(FrameObjects, AreBuiltOnTheClientsTrackAndLetGoOnTheDroppers)
     ASSERT_EQ(traced.run.steps.size(), 1u);
     const size_t built = traced.run.steps[0].framesBuilt;
     ASSERT_GT(built, 0u);
-    uint64_t client   = traced.view.ThreadNamed("client");
-    uint64_t dropper  = traced.view.ThreadNamed("frame dropper");
-    size_t   builds   = 0;
-    size_t   releases = 0;
+    uint64_t                client   = traced.view.ThreadNamed("client");
+    uint64_t                dropper  = traced.view.ThreadNamed("frame dropper");
+    size_t                  builds   = 0;
+    size_t                  releases = 0;
+    std::multiset<uint64_t> builtFrames;
+    std::multiset<uint64_t> releasedFrames;
     for (const TraceItem& slice : traced.view.Named("FrameBuild"))
     {
         builds += slice.threadId == client ? 1 : 0;
+        builtFrames.insert(slice.args.value("frameNumber", uint64_t{0}));
     }
     for (const TraceItem& slice : traced.view.Named("FrameRelease"))
     {
         releases += slice.threadId == dropper ? 1 : 0;
+        releasedFrames.insert(slice.args.value("frameNumber", uint64_t{0}));
     }
     EXPECT_EQ(builds, built);
     EXPECT_EQ(releases, built);
+    EXPECT_EQ(releasedFrames, builtFrames) << "each release names the frame that was built";
     EXPECT_EQ(traced.view.Named("FrameRelease").size(), built) << "none on another track";
 }
 
