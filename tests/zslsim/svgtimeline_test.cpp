@@ -420,6 +420,19 @@ struct Timeline
         return found == byId.end() ? nullptr : &elements[found->second];
     }
 
+    /// The element that must be there; a failure and an empty element when it is not.
+    const Element& At(const std::string& id) const
+    {
+        static const Element kNone;
+        const Element*       found = Id(id);
+        if (found == nullptr)
+        {
+            ADD_FAILURE() << "no element " << id;
+            return kNone;
+        }
+        return *found;
+    }
+
     bool Titled(const std::vector<std::string>& parts) const
     {
         for (const std::string& title : titles)
@@ -507,6 +520,11 @@ struct ScaleCase
     bool everyFrameNamed; ///< every frame the drawn steps name gets its bar
 };
 
+void PrintTo(const ScaleCase& scale, std::ostream* out)
+{
+    *out << scale.name;
+}
+
 RunResult LongRun(uint32_t frames)
 {
     return zslsim::test::SampleLongRun(frames);
@@ -574,6 +592,7 @@ TEST_P(SvgTimelineScale, EveryReasonOfADrawnStepIsWholeInATooltip)
 {
     const RunResult run = GetParam().build(GetParam().frames);
     const Timeline  timeline(run);
+    ASSERT_GT(timeline.StepLanes(), 0u);
     for (size_t i = 0; i < timeline.StepLanes(); ++i)
     {
         const zslsim::StepResult& step = run.steps[i];
@@ -683,10 +702,9 @@ TEST(SvgTimeline, ZoomLeavesOutFramesNoStepNames)
     {
         EXPECT_EQ(timeline.Id("frame-" + std::to_string(seq)), nullptr) << seq;
     }
-    EXPECT_NE(timeline.Id("fold-19"), nullptr);
-    EXPECT_TRUE(Contains(timeline.Id("fold-19")->text, "129 frames left out: seq 19\xE2\x80\x93"
-                                                       "147"))
-        << timeline.Id("fold-19")->text;
+    EXPECT_TRUE(Contains(timeline.At("fold-19").text, "129 frames left out: seq 19\xE2\x80\x93"
+                                                      "147"))
+        << timeline.At("fold-19").text;
 }
 
 TEST(SvgTimeline, AeLaneTellsSettledFromUnsettledAndUnknown)
@@ -705,11 +723,11 @@ TEST(SvgTimeline, AeLaneTellsSettledFromUnsettledAndUnknown)
     EXPECT_EQ(Attribute(*unknown, "class"), "ae-unknown");
     EXPECT_NE(Attribute(*unsettled, "fill"), Attribute(*settled, "fill"));
     EXPECT_NE(Attribute(*unknown, "fill"), Attribute(*settled, "fill"));
-    EXPECT_EQ(Attribute(*timeline.Id("aezsl-4"), "class"), "ae-settled");
-    EXPECT_EQ(Attribute(*timeline.Id("aezsl-6"), "class"), "ae-unsettled");
+    EXPECT_EQ(Attribute(timeline.At("aezsl-4"), "class"), "ae-settled");
+    EXPECT_EQ(Attribute(timeline.At("aezsl-6"), "class"), "ae-unsettled");
     EXPECT_TRUE(timeline.Titled({"frame 4: AE state 1 (searching), not settled"}));
     // The cells follow the bars on the time axis.
-    EXPECT_NEAR(Number(*unsettled, "x"), Number(*timeline.Id("frame-4"), "x"), 0.02);
+    EXPECT_NEAR(Number(*unsettled, "x"), Number(timeline.At("frame-4"), "x"), 0.02);
 }
 
 TEST(SvgTimeline, SelectionLaneShowsWindowOrderAndHowEachFrameFared)
@@ -720,9 +738,9 @@ TEST(SvgTimeline, SelectionLaneShowsWindowOrderAndHowEachFrameFared)
     const Element*            band = timeline.Id("window-1");
     ASSERT_NE(band, nullptr);
     // (frame 294's exposure start, frame 298's last row]
-    EXPECT_NEAR(Number(*band, "x"), Number(*timeline.Id("frame-294"), "x"), 0.02);
+    EXPECT_NEAR(Number(*band, "x"), Number(timeline.At("frame-294"), "x"), 0.02);
     EXPECT_NEAR(Number(*band, "x") + Number(*band, "width"),
-                Number(*timeline.Id("frame-298"), "x") + Number(*timeline.Id("frame-298"), "width"), 0.02);
+                Number(timeline.At("frame-298"), "x") + Number(timeline.At("frame-298"), "width"), 0.02);
     EXPECT_TRUE(timeline.Shows("final order 295, 297, 299"));
     EXPECT_TRUE(timeline.Shows("asked for 3 ZSL and 0 fresh frames"));
     EXPECT_TRUE(timeline.Shows("consumer walk \xE2\x80\x94 AE not settled: 298; taken: 295, 297; manual exposure: "
@@ -737,7 +755,8 @@ TEST(SvgTimeline, SelectionLaneShowsWindowOrderAndHowEachFrameFared)
     for (size_t i = 0; i < timeline.elements.size(); ++i)
     {
         const Element& mark = timeline.elements[i];
-        if (Attribute(mark, "class") != "mark" || !Within(timeline.elements, i, lane))
+        if (Attribute(mark, "class") != "mark" || !Within(timeline.elements, i, lane) ||
+            i + 1 == timeline.elements.size())
         {
             continue;
         }
@@ -746,7 +765,7 @@ TEST(SvgTimeline, SelectionLaneShowsWindowOrderAndHowEachFrameFared)
         {
             if (Contains(title, "frame " + std::to_string(seq) + ": "))
             {
-                const Element& bar = *timeline.Id("frame-" + std::to_string(seq));
+                const Element& bar = timeline.At("frame-" + std::to_string(seq));
                 const double   x =
                     mark.name == "circle" ? Number(mark, "cx") : Number(mark, "x") + Number(mark, "width") / 2.0;
                 EXPECT_NEAR(x, Number(bar, "x") + Number(bar, "width") / 2.0, 0.05) << title;
@@ -766,7 +785,7 @@ TEST(SvgTimeline, LookupLaneShowsTheTimestampWhatCameBackAndEachWait)
     EXPECT_TRUE(timeline.Shows("step 2 \xC2\xB7 find \xC2\xB7 looked for sensor timestamp " +
                                std::to_string(zslsim::test::SensorNsOf(150)) + " ns: a complete frame carried it"));
     // The diamond's middle is frame 150's QTimer time: 10 ms into its 15 ms bar.
-    const Element&      bar = *timeline.Id("frame-150");
+    const Element&      bar = timeline.At("frame-150");
     std::istringstream  points(Attribute(*target, "points"));
     std::vector<double> xs;
     for (std::string point; points >> point;)
