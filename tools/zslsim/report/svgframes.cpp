@@ -15,70 +15,79 @@ namespace
 constexpr double kFoldHeight    = 16.0;
 constexpr double kNoteCharWidth = 6.2; ///< of the 11 px words beside a bar
 
-std::string StepNote(const StepResult& step, uint32_t seq)
+using StepWords = std::map<uint32_t, std::vector<std::string>>;
+
+/// "#2" for the second place of `order`, by frame.
+std::map<uint32_t, std::string> PlacesIn(const std::vector<uint32_t>& order)
 {
-    std::vector<std::string> words;
-    const auto               kept = std::find(step.zslFinalList.begin(), step.zslFinalList.end(), seq);
-    const std::string        order =
-        kept == step.zslFinalList.end() ? "" : " #" + std::to_string(kept - step.zslFinalList.begin() + 1);
+    std::map<uint32_t, std::string> places;
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        places.emplace(order[i], "#" + std::to_string(i + 1));
+    }
+    return places;
+}
+
+void AddSelectionWords(const StepResult& step, StepWords& words)
+{
+    const std::map<uint32_t, std::string> kept = PlacesIn(step.zslFinalList);
+    for (const WalkReason& reason : step.reasons)
+    {
+        const auto place = kept.find(reason.seq);
+        words[reason.seq].push_back((reason.walk == "consumer" ? "" : reason.walk + " walk: ") + reason.reason +
+                                    (reason.taken && place != kept.end() ? " " + place->second : ""));
+    }
+    for (const auto& [seq, place] : kept)
+    {
+        if (words.count(seq) == 0)
+        {
+            words[seq].push_back("selected " + place);
+        }
+    }
+}
+
+void AddLookupWords(const StepResult& step, StepWords& words)
+{
+    for (size_t i = 0; i < step.sequenceIds.size(); ++i)
+    {
+        words[step.sequenceIds[i]].push_back("returned #" + std::to_string(i + 1));
+    }
+    for (const LookupWait& wait : step.waits)
+    {
+        words[wait.seq].push_back("waited " + Milliseconds(wait.durationNs));
+    }
+}
+
+/// What one step did with each frame it names, in words.
+StepWords WordsOfStep(const StepResult& step)
+{
+    StepWords words;
     switch (step.kind)
     {
     case StepKind::Select:
-        for (const WalkReason& reason : step.reasons)
-        {
-            if (reason.seq == seq)
-            {
-                words.push_back((reason.walk == "consumer" ? "" : reason.walk + " walk: ") + reason.reason +
-                                (reason.taken ? order : ""));
-            }
-        }
-        if (words.empty() && !order.empty())
-        {
-            words.push_back("selected" + order);
-        }
+        AddSelectionWords(step, words);
         break;
     case StepKind::ZslOffsets:
-        if (!order.empty())
+        for (const auto& [seq, place] : PlacesIn(step.zslFinalList))
         {
-            words.push_back("offset list" + order);
+            words[seq].push_back("offset list " + place);
         }
         break;
     case StepKind::Find:
     case StepKind::FindHandle:
-    {
-        const auto found = std::find(step.sequenceIds.begin(), step.sequenceIds.end(), seq);
-        if (found != step.sequenceIds.end())
-        {
-            words.push_back("returned #" + std::to_string(found - step.sequenceIds.begin() + 1));
-        }
-        for (const LookupWait& wait : step.waits)
-        {
-            if (wait.seq == seq)
-            {
-                words.push_back("waited " + Milliseconds(wait.durationNs));
-            }
-        }
+        AddLookupWords(step, words);
         break;
-    }
     case StepKind::Jitter:
         for (size_t rank = 0; rank < step.jitter.size(); ++rank)
         {
-            if (step.jitter[rank].first == seq)
-            {
-                words.push_back("jitter rank " + std::to_string(rank + 1));
-            }
+            words[step.jitter[rank].first].push_back("jitter rank " + std::to_string(rank + 1));
         }
         break;
     case StepKind::AfStatus:
     case StepKind::Advance:
         break;
     }
-    std::string note;
-    for (const std::string& word : words)
-    {
-        note += (note.empty() ? "" : ", ") + word;
-    }
-    return note;
+    return words;
 }
 
 std::string Fixed3(double value)
@@ -157,28 +166,12 @@ FrameMarks FrameMarksOf(const RunResult& run, size_t stepsDrawn)
         {
             marks.selected.insert(step.zslFinalList.begin(), step.zslFinalList.end());
         }
-        std::vector<uint32_t> seqs = step.zslFinalList;
-        seqs.insert(seqs.end(), step.sequenceIds.begin(), step.sequenceIds.end());
-        for (const WalkReason& reason : step.reasons)
+        for (const auto& [seq, words] : WordsOfStep(step))
         {
-            seqs.push_back(reason.seq);
-        }
-        for (const LookupWait& wait : step.waits)
-        {
-            seqs.push_back(wait.seq);
-        }
-        for (const auto& rating : step.jitter)
-        {
-            seqs.push_back(rating.first);
-        }
-        std::sort(seqs.begin(), seqs.end());
-        seqs.erase(std::unique(seqs.begin(), seqs.end()), seqs.end());
-        for (uint32_t seq : seqs)
-        {
-            const std::string note = StepNote(step, seq);
-            if (note.empty())
+            std::string note;
+            for (const std::string& word : words)
             {
-                continue;
+                note += (note.empty() ? "" : ", ") + word;
             }
             std::string& all = marks.notes[seq];
             all += (all.empty() ? "" : "; ") + ("step " + std::to_string(step.index + 1) + ": ") + note;
@@ -187,8 +180,7 @@ FrameMarks FrameMarksOf(const RunResult& run, size_t stepsDrawn)
     return marks;
 }
 
-FrameRows::FrameRows(const RunResult& run, const Zoom& zoom, const TimeMap& time, double top)
-    : m_run(run), m_time(time), m_top(top)
+FrameRows::FrameRows(const RunResult& run, const Zoom& zoom, const TimeMap& time, double top) : m_run(run), m_top(top)
 {
     m_rowHeight             = zoom.drawn <= 36 ? 18.0 : std::max(4.0, 650.0 / static_cast<double>(zoom.drawn));
     const size_t labelEvery = m_rowHeight >= 11.0 ? 1 : static_cast<size_t>(std::ceil(11.0 / m_rowHeight));

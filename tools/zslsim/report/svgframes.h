@@ -67,7 +67,6 @@ private:
     void DrawFold(SvgWriter& svg, const Row& row) const;
 
     const RunResult&               m_run;
-    const TimeMap&                 m_time;
     std::vector<Row>               m_rows;
     std::map<uint32_t, FramePlace> m_places;
     double                         m_top       = 0.0;

@@ -1,5 +1,5 @@
 // The timeline's header: the title, the first selection as a subtitle, the legend of the frames and of
-// the step lanes; and the colours, AE words and the first selection's order and reasons the bars use.
+// the step lanes; and the colours, AE words and the first selection's order that the bars show.
 #include <string>
 #include <vector>
 
@@ -176,10 +176,6 @@ FirstSelection FirstSelectionOf(const RunResult& run)
     for (size_t i = 0; i < first.step->zslFinalList.size(); ++i)
     {
         first.order.emplace(first.step->zslFinalList[i], i + 1);
-    }
-    for (const WalkReason& reason : first.step->reasons)
-    {
-        first.reason.emplace(reason.seq, reason.reason);
     }
     return first;
 }

@@ -82,7 +82,7 @@ double TimeMap::X(double ms) const
     }
     if (ms <= m_segments.front().msLo)
     {
-        return ms == m_segments.front().msLo ? m_segments.front().xLo : Left();
+        return Left();
     }
     for (size_t i = 0; i < m_segments.size(); ++i)
     {

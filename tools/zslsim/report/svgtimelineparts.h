@@ -45,12 +45,11 @@ bool IsSettledAeState(uint64_t state);
 /// "2 (converged)", "1 (searching)", ...
 std::string AeStateWords(uint64_t state);
 
-/// What the first selection did with each frame: its place in the final order and the walk's reason.
+/// The first selection and each frame's place in its final order, which the bars and the gyro show.
 struct FirstSelection
 {
-    const StepResult*               step = nullptr;
-    std::map<uint32_t, size_t>      order; ///< 1-based
-    std::map<uint32_t, std::string> reason;
+    const StepResult*          step = nullptr;
+    std::map<uint32_t, size_t> order; ///< 1-based
 };
 
 FirstSelection FirstSelectionOf(const RunResult& run);
