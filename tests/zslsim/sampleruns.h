@@ -125,4 +125,156 @@ inline Mismatch SampleMismatch()
     return {"zslFinalList", "[7, 8, 6]", "[7, 8, 5]"};
 }
 
+/// A lookup step's summary as the run writes it: "... (<n> frames at <timestamp> ns)".
+inline std::string SampleLookupSummary(const std::vector<uint32_t>& ids, uint64_t targetNs)
+{
+    std::string text = "result 0, ids ";
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        text += (i == 0 ? "" : ",") + std::to_string(ids[i]);
+    }
+    return text + " (" + std::to_string(ids.size()) + " frames at " + std::to_string(targetNs) + " ns)";
+}
+
+/// Steps that look at three places of a stream of `count` frames (count >= 40): a selection over the
+/// newest frames (AE not settled at the newest consumer frame, which reports AE state 1), a lookup
+/// into the middle that waits for its second frame, an advance, and a selection among old frames
+/// that takes nothing.
+inline RunResult SampleLongRun(uint32_t count)
+{
+    RunResult run;
+    run.scenario                   = "long queue";
+    run.frames                     = SampleFrames(count);
+    run.frameIntervalNs            = kIntervalNs;
+    run.gyroMagnitude              = SampleGyro(count);
+    const uint32_t newest          = count - 2;
+    run.frames[newest - 1].aeState = 1;
+
+    StepResult select;
+    select.kind    = StepKind::Select;
+    select.index   = 0;
+    select.result  = 0;
+    select.reasons = {
+        {newest, "consumer", false, "AE not settled", "AeNotSettled"},
+        {newest - 1, "consumer", true, "taken", "Taken"},
+        {newest - 2, "consumer", false, "manual exposure", "ManualExposure"},
+        {newest - 3, "consumer", true, "taken", "Taken"},
+        {newest - 4, "consumer", true, "taken, not kept: best-shot ranked other frames higher", "Outranked"},
+        {newest - 5, "consumer", false, "outside the window", "OutsideWindow"},
+        {count - 1, "producer", true, "taken", "Taken"}};
+    select.zslFinalList            = {newest - 3, newest - 1, count - 1};
+    select.selectedFrameNumber     = newest - 3;
+    select.selectedSensorTimestamp = SensorNsOf(newest - 3);
+    select.lastShutterNs           = SensorNsOf(newest);
+    select.windowFromNs            = SensorNsOf(newest - 4) - static_cast<uint64_t>(kExposureNs);
+    select.windowToNs              = SensorNsOf(newest) + static_cast<uint64_t>(kSkewNs);
+    select.framesBuilt             = 3;
+    select.zslRequests             = 3;
+    select.nonZslRequests          = 0;
+    select.outcome                 = "3 frames selected (3 asked for)";
+    select.summary                 = "3 selected";
+    run.steps.push_back(select);
+
+    const uint32_t middle = count / 2;
+    StepResult     find;
+    find.kind        = StepKind::Find;
+    find.index       = 1;
+    find.result      = 0;
+    find.sequenceIds = {middle, middle + 1};
+    find.matched     = true;
+    find.fillPhase   = "forward from the oldest complete frame";
+    find.waits       = {{middle + 1, 2500000}};
+    find.summary     = SampleLookupSummary(find.sequenceIds, SensorNsOf(middle));
+    run.steps.push_back(find);
+
+    StepResult advance;
+    advance.kind    = StepKind::Advance;
+    advance.index   = 2;
+    advance.summary = "0 producer frames completed, 0 streamed";
+    run.steps.push_back(advance);
+
+    StepResult old;
+    old.kind   = StepKind::Select;
+    old.index  = 3;
+    old.result = 1;
+    for (uint32_t seq = 16; seq >= 12; --seq)
+    {
+        old.reasons.push_back({seq, "consumer", false, "already used", "AlreadyUsed"});
+    }
+    old.zslRequests    = 2;
+    old.nonZslRequests = 0;
+    old.outcome        = "too few frames in the window: 0 frames taken of 2 asked for";
+    old.summary        = "nothing selected";
+    run.steps.push_back(old);
+    return run;
+}
+
+/// `stepCount` selections over a stream of `frameCount` frames, each passing over three frames
+/// somewhere in the stream with words of its own and keeping the fourth.
+inline RunResult SampleManySteps(uint32_t frameCount, uint32_t stepCount)
+{
+    RunResult run;
+    run.scenario        = "many steps";
+    run.frames          = SampleFrames(frameCount);
+    run.frameIntervalNs = kIntervalNs;
+    run.gyroMagnitude   = SampleGyro(frameCount);
+    for (uint32_t i = 0; i < stepCount; ++i)
+    {
+        const uint32_t base = 10 + (i * 97) % (frameCount - 20);
+        StepResult     step;
+        step.kind   = StepKind::Select;
+        step.index  = i;
+        step.result = 0;
+        for (uint32_t seq = base + 3; seq > base; --seq)
+        {
+            step.reasons.push_back({seq, "consumer", false,
+                                    "AE not settled while the exposure of frame " + std::to_string(seq) +
+                                        " was still converging, as step " + std::to_string(i + 1) + " saw it",
+                                    "AeNotSettled"});
+        }
+        step.reasons.push_back({base, "consumer", true, "taken", "Taken"});
+        step.zslFinalList        = {base};
+        step.selectedFrameNumber = base;
+        step.lastShutterNs       = SensorNsOf(base + 3);
+        step.zslRequests         = 1;
+        step.nonZslRequests      = 0;
+        step.outcome             = "1 frame selected (1 asked for)";
+        step.summary             = "1 selected";
+        run.steps.push_back(step);
+    }
+    return run;
+}
+
+/// One selection whose consumer walk examined `reasonCount` frames down from the newest, passing
+/// over every other one for alternating reasons, so that no list of them folds into ranges.
+inline RunResult SampleWideSelect(uint32_t frameCount, uint32_t reasonCount)
+{
+    RunResult run;
+    run.scenario        = "wide walk";
+    run.frames          = SampleFrames(frameCount);
+    run.frameIntervalNs = kIntervalNs;
+    run.gyroMagnitude   = SampleGyro(frameCount);
+    StepResult step;
+    step.kind   = StepKind::Select;
+    step.index  = 0;
+    step.result = 0;
+    for (uint32_t i = 0; i < reasonCount && i + 3 < frameCount; ++i)
+    {
+        const uint32_t seq = frameCount - 2 - i;
+        if (i % 2 == 0)
+        {
+            step.reasons.push_back({seq, "consumer", true, "taken", "Taken"});
+            continue;
+        }
+        step.reasons.push_back(i % 4 == 1 ? WalkReason{seq, "consumer", false, "already used", "AlreadyUsed"}
+                                          : WalkReason{seq, "consumer", false, "corrupt", "Corrupt"});
+    }
+    step.zslFinalList  = {frameCount - 2};
+    step.lastShutterNs = SensorNsOf(frameCount - 2);
+    step.zslRequests   = 1;
+    step.outcome       = "1 frame selected (1 asked for)";
+    run.steps.push_back(step);
+    return run;
+}
+
 } // namespace zslsim::test

@@ -72,9 +72,10 @@ std::string TickLabel(double value, double spacing)
     return text;
 }
 
-void DrawTimeAxis(SvgWriter& svg, const LinearScale& scale, double gridTop, double y, const std::string& title)
+void DrawTimeAxis(SvgWriter& svg, const LinearScale& scale, double gridTop, double y, const std::string& title,
+                  int wanted)
 {
-    const std::vector<double> ticks   = NiceTicks(scale.domainLo, scale.domainHi, 12);
+    const std::vector<double> ticks   = NiceTicks(scale.domainLo, scale.domainHi, wanted);
     const double              spacing = ticks.size() > 1 ? ticks[1] - ticks[0] : 1.0;
     for (double tick : ticks)
     {
@@ -84,6 +85,10 @@ void DrawTimeAxis(SvgWriter& svg, const LinearScale& scale, double gridTop, doub
         svg.Text(x, y + 18, TickLabel(tick, spacing), std::string(kLabelStyle) + " text-anchor=\"middle\"");
     }
     svg.Line(scale.rangeLo, y, scale.rangeHi, y, kAxisStyle);
+    if (title.empty())
+    {
+        return;
+    }
     svg.Text((scale.rangeLo + scale.rangeHi) / 2.0, y + 36, title,
              " font-size=\"12\" fill=\"#222222\" text-anchor=\"middle\"");
 }

@@ -28,8 +28,10 @@ std::vector<double> NiceTicks(double lo, double hi, int wanted);
 std::string TickLabel(double value, double spacing);
 
 /// A time axis along the bottom of a panel: grid lines from `gridTop` down to `y`, ticks and labels
-/// under `y`, the axis title centred below them. `scale` maps milliseconds to x.
-void DrawTimeAxis(SvgWriter& svg, const LinearScale& scale, double gridTop, double y, const std::string& title);
+/// under `y`, the axis title (when not empty) centred below them, about `wanted` ticks. `scale` maps
+/// milliseconds to x.
+void DrawTimeAxis(SvgWriter& svg, const LinearScale& scale, double gridTop, double y, const std::string& title,
+                  int wanted = 12);
 
 /// A value axis along the left side of a panel: `scale` maps values to y; labels left of `x`, light
 /// grid lines to `xRight`, the title turned upright beside the labels.

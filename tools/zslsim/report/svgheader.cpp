@@ -1,5 +1,5 @@
-// The timeline's header: the title, the first selection as a subtitle, the legend; and the colours
-// and the first selection's order and reasons that the bars use.
+// The timeline's header: the title, the first selection as a subtitle, the legend of the frames and of
+// the step lanes; and the colours, AE words and the first selection's order that the bars show.
 #include <string>
 #include <vector>
 
@@ -13,6 +13,8 @@ constexpr size_t kTitleColumns        = 100; ///< characters of the bold 18 px t
 constexpr size_t kTitleLines          = 3;
 constexpr double kFirstTitleY         = 30.0;
 constexpr double kLegendBelowSubtitle = 26.0;
+constexpr double kLegendLineHeight    = 22.0;
+constexpr double kLegendCharWidth     = 6.3; ///< of the 12 px legend words
 
 std::string JoinIds(const std::vector<uint32_t>& ids, size_t most)
 {
@@ -24,38 +26,123 @@ std::string JoinIds(const std::vector<uint32_t>& ids, size_t most)
     return ids.size() > most ? text + ", ..." : text;
 }
 
-void DrawLegend(SvgWriter& svg, double y)
+/// A legend entry's key at `x`, its words after it; the x of the next entry.
+template <typename DrawKey>
+double LegendEntry(SvgWriter& svg, double x, double y, const std::string& words, DrawKey drawKey)
+{
+    drawKey(x);
+    svg.Text(x + 32, y, words, " font-size=\"12\"");
+    return x + 32 + kLegendCharWidth * static_cast<double>(words.size()) + 22;
+}
+
+/// The frame panel's keys: the lists, a selected bar, the gyro, a frame without metadata.
+void DrawFrameLegend(SvgWriter& svg, double y)
 {
     double x = kSvgTextLeft;
     for (FrameList list : {FrameList::Consumer, FrameList::Producer, FrameList::Gone})
     {
-        svg.Rect(x, y - 10, 26, 12,
-                 SvgAttribute("fill", ListColour(list)) + " fill-opacity=\"0.35\"" +
-                     SvgAttribute("stroke", ListColour(list)));
-        svg.Text(x + 32, y, std::string(NameOfFrameList(list)) + " list", " font-size=\"12\"");
-        x += 128;
+        x = LegendEntry(svg, x, y, std::string(NameOfFrameList(list)) + " list",
+                        [&](double at)
+                        {
+                            svg.Rect(at, y - 10, 26, 12,
+                                     SvgAttribute("fill", ListColour(list)) + " fill-opacity=\"0.35\"" +
+                                         SvgAttribute("stroke", ListColour(list)));
+                        });
     }
-    svg.Rect(x, y - 10, 26, 12,
-             SvgAttribute("fill", ListColour(FrameList::Consumer)) + " stroke=\"#111111\" stroke-width=\"2\"");
-    svg.Circle(x + 13, y - 4, 7, " fill=\"#ffffff\" stroke=\"#111111\" stroke-width=\"1\"");
-    svg.Text(x + 13, y - 0.5, "1", " font-size=\"10\" font-weight=\"bold\" fill=\"#111111\" text-anchor=\"middle\"");
-    svg.Text(x + 32, y, "selected (order in the first selection)", " font-size=\"12\"");
-    x += 270;
-    svg.Rect(x, y - 10, 26, 12,
-             SvgAttribute("fill", kSvgWindowColour) + " fill-opacity=\"0.15\"" +
-                 SvgAttribute("stroke", kSvgWindowColour) + " stroke-dasharray=\"4 3\"");
-    svg.Text(x + 32, y, "selection window", " font-size=\"12\"");
-    x += 150;
-    svg.Line(x, y - 4, x + 26, y - 4, SvgAttribute("stroke", kSvgGyroColour) + " stroke-width=\"2\"");
-    svg.Text(x + 32, y, "gyro |\xCF\x89|", " font-size=\"12\"");
-    x += 110;
-    svg.Rect(x, y - 10, 26, 12,
-             SvgAttribute("fill", ListColour(FrameList::Consumer)) + " fill-opacity=\"0.35\"" +
-                 SvgAttribute("stroke", ListColour(FrameList::Consumer)) + " stroke-dasharray=\"3 2\"");
-    svg.Text(x + 32, y, "no metadata", " font-size=\"12\"");
+    x = LegendEntry(svg, x, y, "selected (order in the first selection)",
+                    [&](double at)
+                    {
+                        svg.Rect(at, y - 10, 26, 12,
+                                 SvgAttribute("fill", ListColour(FrameList::Consumer)) +
+                                     " stroke=\"#111111\" stroke-width=\"2\"");
+                        svg.Circle(at + 13, y - 4, 7, " fill=\"#ffffff\" stroke=\"#111111\" stroke-width=\"1\"");
+                        svg.Text(at + 13, y - 0.5, "1",
+                                 " font-size=\"10\" font-weight=\"bold\" fill=\"#111111\" text-anchor=\"middle\"");
+                    });
+    x = LegendEntry(svg, x, y, "no metadata",
+                    [&](double at)
+                    {
+                        svg.Rect(at, y - 10, 26, 12,
+                                 SvgAttribute("fill", ListColour(FrameList::Consumer)) + " fill-opacity=\"0.35\"" +
+                                     SvgAttribute("stroke", ListColour(FrameList::Consumer)) +
+                                     " stroke-dasharray=\"3 2\"");
+                    });
+    x = LegendEntry(svg, x, y, "AE settled / not settled",
+                    [&](double at)
+                    {
+                        svg.Rect(at, y - 10, 12, 12, SvgAttribute("fill", kSvgSettledColour));
+                        svg.Rect(at + 14, y - 10, 12, 12, SvgAttribute("fill", kSvgUnsettledColour));
+                    });
+    LegendEntry(svg, x, y, "gyro |\xCF\x89|",
+                [&](double at) {
+                    svg.Line(at, y - 4, at + 26, y - 4, SvgAttribute("stroke", kSvgGyroColour) + " stroke-width=\"2\"");
+                });
+}
+
+/// The step lanes' marks.
+void DrawStepLegend(SvgWriter& svg, double y)
+{
+    double x = kSvgTextLeft;
+    x        = LegendEntry(svg, x, y, "kept (order)",
+                           [&](double at)
+                           {
+                        svg.Circle(at + 13, y - 4, 6, SvgAttribute("fill", kSvgKeptColour));
+                        svg.Text(at + 13, y - 1, "1",
+                                        " font-size=\"8\" font-weight=\"bold\" fill=\"#ffffff\" text-anchor=\"middle\"");
+                    });
+    x        = LegendEntry(svg, x, y, "taken, not kept",
+                           [&](double at) {
+                        svg.Circle(at + 13, y - 4, 5,
+                                          " fill=\"#ffffff\" stroke-width=\"2\"" + SvgAttribute("stroke", kSvgKeptColour));
+                    });
+    x        = LegendEntry(svg, x, y, "passed over",
+                           [&](double at)
+                           {
+                        svg.Rect(at + 8, y - 9, 10, 10,
+                                        " fill=\"#ffffff\" stroke-width=\"1.5\"" + SvgAttribute("stroke", kSvgPassedColour));
+                    });
+    x        = LegendEntry(svg, x, y, "AE not settled",
+                           [&](double at)
+                           {
+                        svg.Rect(at + 8, y - 9, 10, 10,
+                                        " fill=\"#ffffff\" stroke-width=\"1.5\"" +
+                                            SvgAttribute("stroke", kSvgUnsettledColour));
+                    });
+    x        = LegendEntry(svg, x, y, "returned by lookup",
+                           [&](double at) { svg.Circle(at + 13, y - 4, 6, SvgAttribute("fill", kSvgFoundColour)); });
+    x        = LegendEntry(svg, x, y, "timestamp sought",
+                           [&](double at)
+                           {
+                        svg.Line(at + 13, y - 11, at + 13, y + 3,
+                                        SvgAttribute("stroke", kSvgTargetColour) + " stroke-width=\"1.5\"");
+                        svg.Polygon({{at + 13, y - 9}, {at + 18, y - 4}, {at + 13, y + 1}, {at + 8, y - 4}},
+                                           SvgAttribute("fill", kSvgTargetColour));
+                    });
+    x        = LegendEntry(svg, x, y, "waited for",
+                           [&](double at) { svg.Rect(at + 8, y - 9, 10, 10, SvgAttribute("fill", kSvgWaitColour)); });
+    LegendEntry(svg, x, y, "window",
+                [&](double at)
+                {
+                    svg.Rect(at, y - 10, 26, 12,
+                             SvgAttribute("fill", kSvgWindowColour) + " fill-opacity=\"0.15\"" +
+                                 SvgAttribute("stroke", kSvgWindowColour) + " stroke-dasharray=\"4 3\"");
+                });
 }
 
 } // namespace
+
+bool IsSettledAeState(uint64_t state)
+{
+    return state == 2 || state == 3;
+}
+
+std::string AeStateWords(uint64_t state)
+{
+    static const char* const kNames[] = {"inactive", "searching",      "converged",
+                                         "locked",   "flash required", "precapture"};
+    const std::string        number   = std::to_string(state);
+    return state < sizeof(kNames) / sizeof(kNames[0]) ? number + " (" + kNames[state] + ")" : number;
+}
 
 const char* ListColour(FrameList list)
 {
@@ -90,10 +177,6 @@ FirstSelection FirstSelectionOf(const RunResult& run)
     {
         first.order.emplace(first.step->zslFinalList[i], i + 1);
     }
-    for (const WalkReason& reason : first.step->reasons)
-    {
-        first.reason.emplace(reason.seq, reason.reason);
-    }
     return first;
 }
 
@@ -114,10 +197,12 @@ std::vector<std::string> TitleLines(const std::string& scenario)
 
 double HeaderBottom(size_t titleLineCount)
 {
-    return kFirstTitleY + kSvgLineHeight * static_cast<double>(titleLineCount) + kLegendBelowSubtitle;
+    return kFirstTitleY + kSvgLineHeight * static_cast<double>(titleLineCount) + kLegendBelowSubtitle +
+           kLegendLineHeight;
 }
 
-void DrawHeader(SvgWriter& svg, const std::vector<std::string>& titleLines, const FirstSelection& first)
+void DrawHeader(SvgWriter& svg, const std::vector<std::string>& titleLines, const FirstSelection& first,
+                size_t stepCount)
 {
     double y = kFirstTitleY;
     for (const std::string& line : titleLines)
@@ -133,8 +218,12 @@ void DrawHeader(SvgWriter& svg, const std::vector<std::string>& titleLines, cons
                        : "first selection (step " + std::to_string(first.step->index + 1) +
                              "), in final order: " + JoinIds(first.step->zslFinalList, 24);
     }
+    subtitle += "; " + std::to_string(stepCount) +
+                (stepCount == 1 ? " step, in its lane" : " steps, each in its lane") + " under the frames";
     svg.Text(kSvgTextLeft, y, subtitle, " font-size=\"13\" fill=\"#333333\"");
-    DrawLegend(svg, HeaderBottom(titleLines.size()));
+    const double bottom = HeaderBottom(titleLines.size());
+    DrawFrameLegend(svg, bottom - kLegendLineHeight);
+    DrawStepLegend(svg, bottom);
 }
 
 } // namespace zslsim

@@ -1,307 +1,185 @@
-// The SVG timeline of a run: one exposure bar per frame on the QTimer time axis, coloured by list and
-// by selection (with the order), each selection's window as a band, the gyro magnitude underneath.
+// The SVG timeline of a run: the drawn frames' exposure bars on the QTimer time axis, coloured by
+// list and by selection; the AE lane; one lane per step with its marks and words; the gyro trace.
+// A long stream is zoomed to the frames the steps name, and the page keeps within kSvgMostSide.
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "report/report.h"
 #include "report/svgaxes.h"
+#include "report/svgframes.h"
+#include "report/svggyro.h"
+#include "report/svgsteps.h"
+#include "report/svgtime.h"
 #include "report/svgtimelineparts.h"
+#include "report/svgwords.h"
 #include "report/svgwriter.h"
+#include "report/svgzoom.h"
 
 namespace zslsim
 {
 namespace
 {
-constexpr double kPlotLeft   = kSvgPlotLeft;
-constexpr double kPlotRight  = kSvgPlotRight;
-constexpr double kGyroHeight = 130.0;
+constexpr double kNoteLineHeight = 15.0;
+/// The lanes' share of the page: what is left of kSvgMostSide when every other part is at its tallest.
+constexpr double kLaneBudget = 30000.0;
 
-/// Where things go vertically; rows shrink when there are many frames.
-struct Layout
+std::vector<std::string> ZoomNote(const RunResult& run, const Zoom& zoom)
 {
-    double framesTop    = 0.0;
-    double rowHeight    = 18.0;
-    double framesBottom = 0.0;
-    double gyroTop      = 0.0;
-    double gyroBottom   = 0.0;
-    double height       = 0.0;
-    size_t labelEvery   = 1; ///< label every n-th row when rows are too thin for each
-};
-
-/// `headerBottom`: the y of the legend's baseline.
-Layout LayoutFor(size_t frameCount, double headerBottom)
-{
-    Layout       layout;
-    const size_t rows   = std::max<size_t>(frameCount, 1);
-    layout.framesTop    = headerBottom + 34.0;
-    layout.rowHeight    = rows <= 36 ? 18.0 : std::max(4.0, 650.0 / static_cast<double>(rows));
-    layout.labelEvery   = layout.rowHeight >= 11.0 ? 1 : static_cast<size_t>(std::ceil(11.0 / layout.rowHeight));
-    layout.framesBottom = layout.framesTop + layout.rowHeight * static_cast<double>(rows);
-    layout.gyroTop      = layout.framesBottom + 34.0;
-    layout.gyroBottom   = layout.gyroTop + kGyroHeight;
-    layout.height       = layout.gyroBottom + 58.0;
-    return layout;
-}
-
-/// Times as milliseconds from the first frame's exposure start, on the QTimer base.
-struct TimeBase
-{
-    uint64_t    originNs = 0;
-    LinearScale x;
-
-    double Ms(uint64_t timeNs) const { return static_cast<double>(static_cast<int64_t>(timeNs - originNs)) / 1e6; }
-};
-
-double ExposureStartMs(const TimeBase& base, const FrameRow& frame)
-{
-    return base.Ms(frame.qtimerNs) - static_cast<double>(frame.exposureNs) / 1e6;
-}
-
-double ExposureEndMs(const TimeBase& base, const FrameRow& frame)
-{
-    return base.Ms(frame.qtimerNs) + static_cast<double>(std::max<int64_t>(frame.rollingShutterSkewNs, 0)) / 1e6;
-}
-
-/// A sensor timestamp on the QTimer base, through the offset of the frame nearest to it.
-double SensorTimeMs(const RunResult& run, const TimeBase& base, uint64_t sensorNs)
-{
-    const FrameRow* nearest = nullptr;
-    uint64_t        best    = 0;
-    for (const FrameRow& frame : run.frames)
-    {
-        const uint64_t distance = frame.sensorTimestampNs > sensorNs ? frame.sensorTimestampNs - sensorNs
-                                                                     : sensorNs - frame.sensorTimestampNs;
-        if (nearest == nullptr || distance < best)
-        {
-            nearest = &frame;
-            best    = distance;
-        }
-    }
-    if (nearest == nullptr)
-    {
-        return base.Ms(sensorNs);
-    }
-    return base.Ms(nearest->qtimerNs) +
-           static_cast<double>(static_cast<int64_t>(sensorNs - nearest->sensorTimestampNs)) / 1e6;
-}
-
-TimeBase TimeBaseFor(const RunResult& run)
-{
-    TimeBase base;
-    double   lo = 0.0;
-    double   hi = 100.0;
-    if (!run.frames.empty())
-    {
-        base.originNs = run.frames.front().qtimerNs - static_cast<uint64_t>(run.frames.front().exposureNs);
-        lo            = ExposureStartMs(base, run.frames.front());
-        hi            = lo;
-        for (const FrameRow& frame : run.frames)
-        {
-            lo = std::min(lo, ExposureStartMs(base, frame));
-            hi = std::max(hi, ExposureEndMs(base, frame));
-        }
-    }
-    else if (!run.gyroMagnitude.empty())
-    {
-        base.originNs = run.gyroMagnitude.front().first;
-        lo            = 0.0;
-        hi            = base.Ms(run.gyroMagnitude.back().first);
-    }
-    // A window that ends a little beyond the frames is shown whole; a far wider one is cut at the edge.
-    const double reach = (hi - lo) * 0.25;
-    for (const StepResult& step : run.steps)
-    {
-        if (step.kind != StepKind::Select || (step.windowFromNs == 0 && step.windowToNs == 0))
-        {
-            continue;
-        }
-        for (uint64_t edgeNs : {step.windowFromNs, step.windowToNs})
-        {
-            const double edge = SensorTimeMs(run, base, edgeNs);
-            lo                = edge < lo && edge >= lo - reach ? edge : lo;
-            hi                = edge > hi && edge <= hi + reach ? edge : hi;
-        }
-    }
-    const double pad = std::max((hi - lo) * 0.02, 1.0);
-    base.x           = LinearScale{lo - pad, hi + pad, kPlotLeft, kPlotRight};
-    return base;
-}
-
-void DrawWindows(SvgWriter& svg, const RunResult& run, const TimeBase& base, const Layout& layout)
-{
-    size_t drawn = 0;
-    for (const StepResult& step : run.steps)
-    {
-        if (step.kind != StepKind::Select || (step.windowFromNs == 0 && step.windowToNs == 0))
-        {
-            continue;
-        }
-        const double rawFrom = base.x(SensorTimeMs(run, base, std::min(step.windowFromNs, step.windowToNs)));
-        const double rawTo   = base.x(SensorTimeMs(run, base, std::max(step.windowFromNs, step.windowToNs)));
-        const double from    = std::clamp(rawFrom, kPlotLeft, kPlotRight);
-        const double to      = std::clamp(rawTo, kPlotLeft, kPlotRight);
-        const double top     = layout.framesTop - 6.0;
-        svg.Rect(from, top, to - from, layout.gyroBottom - top,
-                 SvgAttribute("id", "window-" + std::to_string(step.index + 1)) +
-                     SvgAttribute("fill", kSvgWindowColour) + " fill-opacity=\"0.10\"" +
-                     SvgAttribute("stroke", kSvgWindowColour) + " stroke-dasharray=\"5 3\" stroke-width=\"1.2\"");
-        // A window wider than the stream is cut at the plot's edge; say so rather than suggest it ends there.
-        std::string label = "window of step " + std::to_string(step.index + 1);
-        if (rawFrom < kPlotLeft)
-        {
-            label = "\xE2\x97\x80 " + label + ", opens before the first frame";
-        }
-        if (rawTo > kPlotRight)
-        {
-            label += ", closes after the last frame \xE2\x96\xB6";
-        }
-        const double labelY     = layout.framesBottom + 15.0 + 12.0 * static_cast<double>(drawn % 2);
-        const double labelWidth = 6.2 * static_cast<double>(label.size());
-        svg.Text(std::max(std::min(from + 4.0, kPlotRight - labelWidth), kPlotLeft + 2.0), labelY, label,
-                 SvgAttribute("fill", kSvgWindowColour) + " font-size=\"11\"");
-        ++drawn;
-    }
-}
-
-void DrawOrderBadge(SvgWriter& svg, uint32_t seq, size_t order, double cx, double cy, double rowHeight)
-{
-    const double radius = std::clamp(rowHeight * 0.42, 3.0, 8.0);
-    svg.Circle(cx, cy, radius, " fill=\"#ffffff\" stroke=\"#111111\" stroke-width=\"1\"");
-    svg.Text(cx, cy + radius * 0.45, std::to_string(order),
-             SvgAttribute("id", "order-" + std::to_string(seq)) +
-                 SvgAttribute("font-size", SvgNumber(std::max(radius * 1.3, 5.0))) +
-                 " font-weight=\"bold\" fill=\"#111111\" text-anchor=\"middle\"");
-}
-
-/// The walk's reason beside the bar: to its right, or to its left near the plot's right edge.
-void DrawReason(SvgWriter& svg, const std::string& reason, double barLeft, double barRight, double y)
-{
-    const double textWidth = 6.2 * static_cast<double>(reason.size());
-    if (barRight + 8.0 + textWidth <= kPlotRight)
-    {
-        svg.Text(barRight + 8.0, y, reason, " font-size=\"11\" fill=\"#555555\"");
-    }
-    else
-    {
-        svg.Text(barLeft - 8.0, y, reason, " font-size=\"11\" fill=\"#555555\" text-anchor=\"end\"");
-    }
-}
-
-/// Every other row shaded so that a bar can be followed to its label; drawn under the grid.
-void DrawRowStripes(SvgWriter& svg, size_t rows, const Layout& layout)
-{
-    for (size_t row = 1; row < rows; row += 2)
-    {
-        svg.Rect(kPlotLeft, layout.framesTop + layout.rowHeight * static_cast<double>(row), kPlotRight - kPlotLeft,
-                 layout.rowHeight, " fill=\"#f4f4f4\"");
-    }
-}
-
-void DrawFrameRow(SvgWriter& svg, const FrameRow& frame, size_t row, const TimeBase& base, const Layout& layout,
-                  const FirstSelection& first)
-{
-    const double top    = layout.framesTop + layout.rowHeight * static_cast<double>(row);
-    const double middle = top + layout.rowHeight / 2.0;
-    if (row % layout.labelEvery == 0)
-    {
-        const double fontSize = std::min(12.0, std::max(layout.rowHeight * layout.labelEvery * 0.8, 7.0));
-        svg.Text(kPlotLeft - 10.0, middle + fontSize * 0.35, std::to_string(frame.seq),
-                 SvgAttribute("font-size", SvgNumber(fontSize)) + " text-anchor=\"end\" fill=\"#222222\"");
-    }
-    const double left     = base.x(ExposureStartMs(base, frame));
-    const double right    = std::max(base.x(ExposureEndMs(base, frame)), left + 1.0);
-    const double barH     = std::max(layout.rowHeight * 0.72, 2.0);
-    const auto   order    = first.order.find(frame.seq);
-    const bool   selected = order != first.order.end();
-    const char*  colour   = ListColour(frame.list);
-    svg.Rect(left, middle - barH / 2.0, right - left, barH,
-             SvgAttribute("id", "frame-" + std::to_string(frame.seq)) + SvgAttribute("fill", colour) +
-                 (selected ? std::string(" stroke=\"#111111\" stroke-width=\"2\"")
-                           : " fill-opacity=\"0.35\"" + SvgAttribute("stroke", colour)) +
-                 (frame.hasMetadata ? "" : " stroke-dasharray=\"3 2\""));
-    if (selected)
-    {
-        DrawOrderBadge(svg, frame.seq, order->second, (left + right) / 2.0, middle, layout.rowHeight);
-    }
-    const auto  reason = first.reason.find(frame.seq);
-    std::string note   = reason != first.reason.end() ? reason->second : std::string();
-    if (!frame.hasMetadata && note.find("no metadata") == std::string::npos)
-    {
-        note += note.empty() ? "no metadata" : " (no metadata)";
-    }
-    if (layout.rowHeight >= 11.0 && !note.empty())
-    {
-        DrawReason(svg, note, left, right, middle + 4.0);
-    }
-}
-
-void DrawFrames(SvgWriter& svg, const RunResult& run, const TimeBase& base, const Layout& layout,
-                const FirstSelection& first)
-{
-    svg.Text(kPlotLeft - 10.0, layout.framesTop - 10.0, "seq",
-             " font-size=\"11\" fill=\"#555555\" text-anchor=\"end\"");
+    const std::string count = std::to_string(run.frames.size());
     if (run.frames.empty())
     {
-        svg.Text((kPlotLeft + kPlotRight) / 2.0, layout.framesTop + 13.0, "no frames",
-                 " font-size=\"12\" fill=\"#555555\" text-anchor=\"middle\"");
-        return;
+        return {};
     }
-    for (size_t row = 0; row < run.frames.size(); ++row)
+    if (zoom.Whole())
     {
-        DrawFrameRow(svg, run.frames[row], row, base, layout, first);
+        return {count + (run.frames.size() == 1 ? " frame, drawn." : " frames, all drawn.")};
     }
+    std::string note = count + " frames; " + std::to_string(zoom.drawn) +
+                       " drawn: the frames the steps examined, selected, returned or looked for, with " +
+                       std::to_string(kSvgContextFrames) + " on each side. " + std::to_string(zoom.leftOut) +
+                       " frames left out: seq " + LeftOutRanges(run, zoom) + ".";
+    if (zoom.unplaced != 0)
+    {
+        note += " " + std::to_string(zoom.unplaced) + " frames the steps name are left out too: at most " +
+                std::to_string(kSvgMostFrameRows) + " rows in " + std::to_string(kSvgMostFrameRuns) +
+                " runs are drawn.";
+    }
+    return WrapWords(note, kSvgLineColumns);
 }
 
-/// The selected frames' exposures repeated over the gyro panel, so the motion while each was exposed
-/// can be read off.
-void DrawSelectedExposures(SvgWriter& svg, const RunResult& run, const TimeBase& base, const Layout& layout,
-                           const FirstSelection& first)
+std::string StepsNote(const RunResult& run, size_t drawn)
 {
-    for (const FrameRow& frame : run.frames)
+    const size_t left = run.steps.size() - drawn;
+    return std::to_string(left) + (left == 1 ? " more step" : " more steps") + " (" +
+           (left == 1 ? "step " + std::to_string(drawn + 1)
+                      : "steps " + std::to_string(drawn + 1) + "\xE2\x80\x93" + std::to_string(run.steps.size())) +
+           ") not drawn: the picture shows at most " + std::to_string(kSvgMostStepLanes) + " lanes and stays within " +
+           SvgNumber(kSvgMostSide) + " px; the text report has every step.";
+}
+
+/// Everything placed, top to bottom.
+struct Page
+{
+    std::vector<LanePlan>      lanes;
+    Zoom                       zoom;
+    TimeMap                    time;
+    std::vector<std::string>   zoomNote;
+    std::unique_ptr<FrameRows> rows;
+    double                     noteTop    = 0.0;
+    double                     aeTop      = 0.0;
+    double                     lanesTop   = 0.0;
+    double                     stepsNoteY = 0.0; ///< 0 when every step has its lane
+    double                     gyroTop    = 0.0;
+    double                     height     = 0.0;
+};
+
+void Place(const RunResult& run, const std::vector<std::string>& titleLines, Page& page)
+{
+    page.zoom              = ZoomFor(run, page.lanes.size());
+    page.time              = TimeMapFor(run, page.zoom, kSvgPlotLeft, kSvgPlotRight);
+    page.zoomNote          = ZoomNote(run, page.zoom);
+    page.noteTop           = HeaderBottom(titleLines.size()) + 24.0;
+    const double framesTop = page.noteTop + kNoteLineHeight * static_cast<double>(page.zoomNote.size()) + 26.0;
+    page.rows              = std::make_unique<FrameRows>(run, page.zoom, page.time, framesTop);
+    page.aeTop             = page.rows->Bottom() + 10.0;
+    page.lanesTop          = page.aeTop + kSvgAeLaneHeight + 8.0;
+    double y               = page.lanesTop;
+    for (const LanePlan& lane : page.lanes)
     {
-        const auto order = first.order.find(frame.seq);
-        if (order == first.order.end())
+        y += lane.Height();
+    }
+    page.stepsNoteY = page.lanes.size() < run.steps.size() ? y + 18.0 : 0.0;
+    y += page.stepsNoteY != 0.0 ? 26.0 : 0.0;
+    page.gyroTop = y + 24.0;
+    page.height  = page.gyroTop + kSvgGyroHeight + 58.0;
+}
+
+/// The lanes that fit, and the rest placed around them; lanes are given up from the last while the
+/// page would still be too tall.
+Page PagedOut(const RunResult& run, const std::vector<std::string>& titleLines)
+{
+    Page page;
+    page.lanes = PlanLanes(run, kLaneBudget);
+    Place(run, titleLines, page);
+    while (page.height > kSvgMostSide && !page.lanes.empty())
+    {
+        page.lanes.pop_back();
+        Place(run, titleLines, page);
+    }
+    return page;
+}
+
+/// One axis per segment, a break mark between segments, the title once.
+void DrawTimeAxes(SvgWriter& svg, const TimeMap& time, double gridTop, double y)
+{
+    const std::vector<TimeSegment>& segments = time.Segments();
+    for (size_t i = 0; i < segments.size(); ++i)
+    {
+        const TimeSegment& segment = segments[i];
+        const int          wanted  = std::max(2, static_cast<int>((segment.xHi - segment.xLo) / 85.0));
+        DrawTimeAxis(svg, LinearScale{segment.msLo, segment.msHi, segment.xLo, segment.xHi}, gridTop, y, "", wanted);
+        if (i + 1 < segments.size())
         {
-            continue;
+            const double middle = (segment.xHi + segments[i + 1].xLo) / 2.0;
+            for (double offset : {-3.0, 3.0})
+            {
+                svg.Line(middle + offset - 3.0, y + 5.0, middle + offset + 3.0, y - 5.0,
+                         " stroke=\"#444444\" stroke-width=\"1.2\"");
+            }
+            svg.Line(middle, gridTop, middle, y - 8.0,
+                     " stroke=\"#d9c9a8\" stroke-width=\"1\" stroke-dasharray=\"2 4\"");
         }
-        const double left  = base.x(ExposureStartMs(base, frame));
-        const double right = std::max(base.x(ExposureEndMs(base, frame)), left + 1.0);
-        svg.Rect(left, layout.gyroTop, right - left, kGyroHeight,
-                 SvgAttribute("fill", ListColour(frame.list)) + " fill-opacity=\"0.22\"");
-        svg.Text((left + right) / 2.0, layout.gyroTop + 12.0, std::to_string(order->second),
-                 " font-size=\"10\" font-weight=\"bold\" fill=\"#111111\" text-anchor=\"middle\"");
     }
+    const std::string title = std::string("time (ms from the first frame's exposure start, QTimer base)") +
+                              (segments.size() > 1 ? "; the axis breaks where frames are left out" : "");
+    svg.Text((kSvgPlotLeft + kSvgPlotRight) / 2.0, y + 36.0, title,
+             " font-size=\"12\" fill=\"#222222\" text-anchor=\"middle\"");
 }
 
-void DrawGyro(SvgWriter& svg, const RunResult& run, const TimeBase& base, const Layout& layout)
+void DrawError(SvgWriter& svg, const RunResult& run, const std::vector<std::string>& titleLines)
 {
-    double most = 0.0;
-    for (const auto& sample : run.gyroMagnitude)
+    const double top = HeaderBottom(titleLines.size()) + 34.0;
+    svg.Begin(kSvgWidth, top + 60.0, "zslsim timeline: " + run.scenario, kSvgFont);
+    DrawHeader(svg, titleLines, FirstSelection(), run.steps.size());
+    svg.Text(kSvgTextLeft, top, "error: " + run.error, " font-size=\"13\" fill=\"#b00020\"");
+    svg.End();
+}
+
+void DrawZoomNote(SvgWriter& svg, const Page& page)
+{
+    svg.BeginGroup("");
+    if (page.zoomNote.size() > 1)
     {
-        most = std::max(most, sample.second);
+        std::string whole;
+        for (const std::string& line : page.zoomNote)
+        {
+            whole += (whole.empty() ? "" : " ") + line;
+        }
+        svg.Title(whole);
     }
-    const double      top = most > 0.0 ? most * 1.15 : 1.0;
-    const LinearScale y{0.0, top, layout.gyroBottom, layout.gyroTop};
-    svg.Rect(kPlotLeft, layout.gyroTop, kPlotRight - kPlotLeft, kGyroHeight, " fill=\"none\" stroke=\"#bbbbbb\"");
-    DrawValueAxis(svg, y, kPlotLeft, kPlotRight, "gyro |\xCF\x89| (rad/s)");
-    if (run.gyroMagnitude.empty())
+    for (size_t i = 0; i < page.zoomNote.size(); ++i)
     {
-        svg.Text((kPlotLeft + kPlotRight) / 2.0, (layout.gyroTop + layout.gyroBottom) / 2.0, "no gyro samples",
-                 " font-size=\"12\" fill=\"#555555\" text-anchor=\"middle\"");
-        return;
+        svg.Text(kSvgTextLeft, page.noteTop + kNoteLineHeight * static_cast<double>(i), page.zoomNote[i],
+                 SvgAttribute("id", "zoom-note-" + std::to_string(i + 1)) + " font-size=\"11\" fill=\"#8a6d3b\"");
     }
-    std::vector<std::pair<double, double>> points;
-    points.reserve(run.gyroMagnitude.size());
-    for (const auto& [timeNs, magnitude] : run.gyroMagnitude)
+    svg.EndGroup();
+}
+
+void DrawLanes(SvgWriter& svg, const RunResult& run, const Page& page)
+{
+    double y = page.lanesTop;
+    for (size_t i = 0; i < page.lanes.size(); ++i)
     {
-        points.emplace_back(base.x(base.Ms(timeNs)), y(magnitude));
+        DrawLane(svg, run, page.lanes[i], *page.rows, page.time, y, i % 2 == 1);
+        y += page.lanes[i].Height();
     }
-    svg.ClipRect("gyro-clip", kPlotLeft, layout.gyroTop, kPlotRight - kPlotLeft, kGyroHeight);
-    svg.Polyline(points, " clip-path=\"url(#gyro-clip)\" fill=\"none\"" + SvgAttribute("stroke", kSvgGyroColour) +
-                             " stroke-width=\"1.5\" stroke-linejoin=\"round\"");
+    if (page.stepsNoteY != 0.0)
+    {
+        svg.Text(kSvgTextLeft, page.stepsNoteY, StepsNote(run, page.lanes.size()),
+                 SvgAttribute("id", "steps-not-drawn") + " font-size=\"12\" fill=\"#8a6d3b\"");
+    }
 }
 
 } // namespace
@@ -309,26 +187,24 @@ void DrawGyro(SvgWriter& svg, const RunResult& run, const TimeBase& base, const 
 void WriteSvgTimeline(const RunResult& run, std::ostream& out)
 {
     const std::vector<std::string> titleLines = TitleLines(run.scenario);
-    const Layout                   layout     = LayoutFor(run.frames.size(), HeaderBottom(titleLines.size()));
-    const TimeBase                 base       = TimeBaseFor(run);
-    const FirstSelection           first      = FirstSelectionOf(run);
     SvgWriter                      svg(out);
-    svg.Begin(kSvgWidth, layout.height, "zslsim timeline: " + run.scenario, kSvgFont);
     if (!run.error.empty())
     {
-        DrawHeader(svg, titleLines, FirstSelection());
-        svg.Text(kSvgTextLeft, layout.framesTop, "error: " + run.error, " font-size=\"13\" fill=\"#b00020\"");
-        svg.End();
+        DrawError(svg, run, titleLines);
         return;
     }
-    DrawHeader(svg, titleLines, first);
-    DrawRowStripes(svg, run.frames.size(), layout);
-    DrawTimeAxis(svg, base.x, layout.framesTop - 6.0, layout.gyroBottom,
-                 "time (ms from the first frame's exposure start, QTimer base)");
-    DrawWindows(svg, run, base, layout);
-    DrawFrames(svg, run, base, layout, first);
-    DrawSelectedExposures(svg, run, base, layout, first);
-    DrawGyro(svg, run, base, layout);
+    const Page           page  = PagedOut(run, titleLines);
+    const FirstSelection first = FirstSelectionOf(run);
+    svg.Begin(kSvgWidth, page.height, "zslsim timeline: " + run.scenario, kSvgFont);
+    DrawHeader(svg, titleLines, first, run.steps.size());
+    DrawZoomNote(svg, page);
+    page.rows->DrawStripes(svg);
+    DrawTimeAxes(svg, page.time, page.rows->Top() - 6.0, page.gyroTop + kSvgGyroHeight);
+    page.rows->Draw(svg, first, FrameMarksOf(run, page.lanes.size()));
+    DrawAeLane(svg, run, page.zoom, page.time, page.aeTop);
+    DrawLanes(svg, run, page);
+    DrawSelectedExposures(svg, run, page.zoom, page.time, first, page.gyroTop);
+    DrawGyro(svg, run, page.time, page.gyroTop);
     svg.End();
 }
 

@@ -81,39 +81,75 @@ void SvgWriter::End()
     m_out << "</svg>\n";
 }
 
-void SvgWriter::Rect(double x, double y, double width, double height, const std::string& attributes)
+void SvgWriter::Close(const char* name, const std::string& title)
 {
-    m_out << "<rect x=\"" << SvgNumber(x) << "\" y=\"" << SvgNumber(y) << "\" width=\""
-          << SvgNumber(std::max(width, 0.0)) << "\" height=\"" << SvgNumber(std::max(height, 0.0)) << "\"" << attributes
-          << "/>\n";
+    if (title.empty())
+    {
+        m_out << "/>\n";
+        return;
+    }
+    m_out << "><title>" << XmlEscape(title) << "</title></" << name << ">\n";
 }
 
-void SvgWriter::Line(double x1, double y1, double x2, double y2, const std::string& attributes)
+void SvgWriter::Points(const std::vector<std::pair<double, double>>& points)
 {
-    m_out << "<line x1=\"" << SvgNumber(x1) << "\" y1=\"" << SvgNumber(y1) << "\" x2=\"" << SvgNumber(x2) << "\" y2=\""
-          << SvgNumber(y2) << "\"" << attributes << "/>\n";
-}
-
-void SvgWriter::Circle(double cx, double cy, double radius, const std::string& attributes)
-{
-    m_out << "<circle cx=\"" << SvgNumber(cx) << "\" cy=\"" << SvgNumber(cy) << "\" r=\"" << SvgNumber(radius) << "\""
-          << attributes << "/>\n";
-}
-
-void SvgWriter::Text(double x, double y, const std::string& text, const std::string& attributes)
-{
-    m_out << "<text x=\"" << SvgNumber(x) << "\" y=\"" << SvgNumber(y) << "\"" << attributes << ">" << XmlEscape(text)
-          << "</text>\n";
-}
-
-void SvgWriter::Polyline(const std::vector<std::pair<double, double>>& points, const std::string& attributes)
-{
-    m_out << "<polyline points=\"";
+    m_out << " points=\"";
     for (size_t i = 0; i < points.size(); ++i)
     {
         m_out << (i == 0 ? "" : " ") << SvgNumber(points[i].first) << "," << SvgNumber(points[i].second);
     }
-    m_out << "\"" << attributes << "/>\n";
+    m_out << "\"";
+}
+
+void SvgWriter::Rect(double x, double y, double width, double height, const std::string& attributes,
+                     const std::string& title)
+{
+    m_out << "<rect x=\"" << SvgNumber(x) << "\" y=\"" << SvgNumber(y) << "\" width=\""
+          << SvgNumber(std::max(width, 0.0)) << "\" height=\"" << SvgNumber(std::max(height, 0.0)) << "\""
+          << attributes;
+    Close("rect", title);
+}
+
+void SvgWriter::Line(double x1, double y1, double x2, double y2, const std::string& attributes,
+                     const std::string& title)
+{
+    m_out << "<line x1=\"" << SvgNumber(x1) << "\" y1=\"" << SvgNumber(y1) << "\" x2=\"" << SvgNumber(x2) << "\" y2=\""
+          << SvgNumber(y2) << "\"" << attributes;
+    Close("line", title);
+}
+
+void SvgWriter::Circle(double cx, double cy, double radius, const std::string& attributes, const std::string& title)
+{
+    m_out << "<circle cx=\"" << SvgNumber(cx) << "\" cy=\"" << SvgNumber(cy) << "\" r=\"" << SvgNumber(radius) << "\""
+          << attributes;
+    Close("circle", title);
+}
+
+void SvgWriter::Text(double x, double y, const std::string& text, const std::string& attributes,
+                     const std::string& title)
+{
+    m_out << "<text x=\"" << SvgNumber(x) << "\" y=\"" << SvgNumber(y) << "\"" << attributes << ">" << XmlEscape(text);
+    if (!title.empty())
+    {
+        m_out << "<title>" << XmlEscape(title) << "</title>";
+    }
+    m_out << "</text>\n";
+}
+
+void SvgWriter::Polyline(const std::vector<std::pair<double, double>>& points, const std::string& attributes)
+{
+    m_out << "<polyline";
+    Points(points);
+    m_out << attributes << "/>\n";
+}
+
+void SvgWriter::Polygon(const std::vector<std::pair<double, double>>& points, const std::string& attributes,
+                        const std::string& title)
+{
+    m_out << "<polygon";
+    Points(points);
+    m_out << attributes;
+    Close("polygon", title);
 }
 
 void SvgWriter::ClipRect(const std::string& id, double x, double y, double width, double height)
@@ -126,6 +162,11 @@ void SvgWriter::ClipRect(const std::string& id, double x, double y, double width
 void SvgWriter::BeginGroup(const std::string& attributes)
 {
     m_out << "<g" << attributes << ">\n";
+}
+
+void SvgWriter::Title(const std::string& title)
+{
+    m_out << "<title>" << XmlEscape(title) << "</title>\n";
 }
 
 void SvgWriter::EndGroup()
