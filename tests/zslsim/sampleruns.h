@@ -177,14 +177,15 @@ inline RunResult SampleLongRun(uint32_t count)
 
     const uint32_t middle = count / 2;
     StepResult     find;
-    find.kind        = StepKind::Find;
-    find.index       = 1;
-    find.result      = 0;
-    find.sequenceIds = {middle, middle + 1};
-    find.matched     = true;
-    find.fillPhase   = "forward from the oldest complete frame";
-    find.waits       = {{middle + 1, 2500000}};
-    find.summary     = SampleLookupSummary(find.sequenceIds, SensorNsOf(middle));
+    find.kind              = StepKind::Find;
+    find.index             = 1;
+    find.result            = 0;
+    find.sequenceIds       = {middle, middle + 1};
+    find.matched           = true;
+    find.fillPhase         = "filled forward from the oldest complete frame";
+    find.waits             = {{middle + 1, 2500000}};
+    find.summary           = SampleLookupSummary(find.sequenceIds, SensorNsOf(middle));
+    find.targetTimestampNs = SensorNsOf(middle);
     run.steps.push_back(find);
 
     StepResult advance;

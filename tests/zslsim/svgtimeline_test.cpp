@@ -797,7 +797,7 @@ TEST(SvgTimeline, LookupLaneShowsTheTimestampWhatCameBackAndEachWait)
     EXPECT_TRUE(timeline.Titled({"step 2 returned frame 150 as #1"}));
     EXPECT_TRUE(timeline.Titled({"step 2 returned frame 151 as #2"}));
     EXPECT_TRUE(timeline.Titled({"step 2 waited 2.500 ms for frame 151 to complete"}));
-    EXPECT_TRUE(timeline.Shows("returned 150, 151 (in the order returned); window filled: forward from the oldest "
+    EXPECT_TRUE(timeline.Shows("returned 150, 151 (in the order returned); window filled forward from the oldest "
                                "complete frame; result 0"));
     EXPECT_TRUE(timeline.Shows("waited for frame 151 (2.500 ms)"));
 }

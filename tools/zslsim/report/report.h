@@ -19,8 +19,10 @@ void WriteTextReport(const RunResult& run, std::ostream& out);
 /// "reasons"; a find step its "matched", "fillPhase" and "waits".
 void WriteJsonReport(const RunResult& run, std::ostream& out);
 
-/// Frames as exposure bars on a time axis coloured by list and by selection (with their order), the
-/// gyro magnitude under them, each selection's window.
+/// Frames as exposure bars on a time axis (a long queue zoomed to the frames the steps name, the
+/// rest counted), an AE lane, one lane per step with its marks, reasons and outcome in words (a
+/// selection's walks and window, a lookup's target, returns and waits), the gyro magnitude under
+/// them; never more than 32 767 px either way.
 void WriteSvgTimeline(const RunResult& run, std::ostream& out);
 
 } // namespace zslsim

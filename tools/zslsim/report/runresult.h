@@ -141,8 +141,9 @@ struct StepResult
     std::optional<bool>     matched;
     std::vector<LookupWait> waits;
     std::string             fillPhase;
-    uint64_t                beginNs = 0; ///< monotonic clock, when the step began
-    uint64_t                endNs   = 0;
+    uint64_t                targetTimestampNs = 0; ///< find: the sensor timestamp looked for
+    uint64_t                beginNs           = 0; ///< monotonic clock, when the step began
+    uint64_t                endNs             = 0;
     // find, findHandle
     std::vector<uint32_t> sequenceIds;
     // afStatus

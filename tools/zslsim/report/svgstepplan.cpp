@@ -201,7 +201,7 @@ void PlanLookup(const StepResult& step, LanePlan& lane)
     std::vector<std::string> facts{ReturnedWords(step)};
     if (!step.fillPhase.empty())
     {
-        facts.push_back("window filled: " + step.fillPhase);
+        facts.push_back("window " + step.fillPhase);
     }
     facts.push_back(ResultWords(step));
     AddLine(lane, Joined(facts, "; "));

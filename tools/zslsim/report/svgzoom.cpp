@@ -204,17 +204,12 @@ size_t NearestFrame(const RunResult& run, uint64_t sensorNs)
 
 bool LookupTargetNs(const StepResult& step, uint64_t& targetNs)
 {
-    // The run's summary of a lookup ends "(<n> frames at <timestamp> ns)".
-    const std::string marker = " at ";
-    const size_t      at     = step.summary.rfind(marker);
-    if (step.kind != StepKind::Find || at == std::string::npos)
+    if (step.kind != StepKind::Find)
     {
         return false;
     }
-    const char* digits = step.summary.c_str() + at + marker.size();
-    char*       end    = nullptr;
-    targetNs           = std::strtoull(digits, &end, 10);
-    return end != digits && std::string(end).compare(0, 3, " ns") == 0;
+    targetNs = step.targetTimestampNs;
+    return true;
 }
 
 Zoom ZoomFor(const RunResult& run, size_t stepsDrawn)

@@ -48,8 +48,8 @@ size_t FrameIndexOf(const RunResult& run, uint32_t seq);
 /// The index of the frame whose sensor timestamp is nearest to `sensorNs`; kNoFrame without frames.
 size_t NearestFrame(const RunResult& run, uint64_t sensorNs);
 
-/// The sensor timestamp a lookup step looked for, when the run record says; read from the step's
-/// summary, the only place the record keeps it.
+/// The sensor timestamp a lookup step looked for (0: the newest complete frame's); false for a step
+/// that is no lookup by timestamp.
 bool LookupTargetNs(const StepResult& step, uint64_t& targetNs);
 
 /// The frames drawn when the first `stepsDrawn` steps are shown.

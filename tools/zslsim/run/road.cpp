@@ -301,6 +301,7 @@ void ClientRoad::Find(const Step& step, StepResult& out)
     request.pSequenceIds    = ids.data();
     request.timeout         = step.timeoutMs;
     request.pRequestInfo    = reinterpret_cast<TargetBufferRequestInfo*>(requestInfo.get());
+    out.targetTimestampNs   = step.timestampNs;
     out.result              = TBMHolder_FindAndGetTargetBuffers(m_pHolder, &request);
     CollectFound(handles, ids, out);
     LookupTrace lookup = ReadLookupTrace(host::TraceEvents(), m_clientThread);
