@@ -9,8 +9,8 @@ namespace scenariojson
 {
 namespace
 {
-/// Most pixels a rendered stream may have: the renderer keeps a chart of four times as many texels.
-constexpr uint64_t kMaxRenderedPixels = 4194304;
+/// Most pixels a rendered stream may have: the renderer keeps charts of several times as many texels.
+constexpr uint64_t kMaxRenderedPixels = 2097152;
 
 /// A duration in µs read into ns; `min` and `max` in µs.
 bool Microseconds(const ObjectReader& reader, const char* key, double min, double max, uint64_t& ns)
