@@ -102,7 +102,8 @@ struct Shake
 /// real lens motion. The Hall sensor reports the lens shift (µm, x and y; z and w 0) every
 /// `intervalNs` with `sampleNoiseUm` of reading noise; the sensor service streams those samples
 /// besides every frame's explicit ones, none of them when `samplesMissing`. Off by default: the
-/// lens stays centred and only the explicit samples stream.
+/// lens stays centred and only the explicit samples stream. Scenario key "ois": an object of these
+/// fields (the interval as "intervalUs"), on unless it says "enabled": false.
 struct OisModelSettings
 {
     bool     enabled        = false;
@@ -120,7 +121,8 @@ struct OisModelSettings
 
 /// Pixels for the frames' image stream buffers, drawn by the renderer (render/): a fixed chart seen
 /// through the camera's true motion with rolling shutter, OIS, defocus and sensor noise. Off by
-/// default: the buffers then stay as the TBM made them.
+/// default: the buffers then stay as the TBM made them. Scenario key "render": an object of these
+/// fields, on unless it says "enabled": false; the stream may have at most 2 097 152 pixels.
 struct RenderSettings
 {
     bool     enabled        = false;
