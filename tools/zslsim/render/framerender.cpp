@@ -68,7 +68,13 @@ uint32_t FrameRenderer::InstantsOf(double startNs, double endNs, const Angles& r
         path += std::sqrt(dx * dx + dy * dy) + corner * std::fabs(turn.z - last.z);
         last = turn;
     }
-    double instants = std::ceil(path / kInstantStepPx);
+    if (path < kStillPx)
+    {
+        return 1;
+    }
+    // K instants at the middles of K equal parts span (K − 1) / K of the path: one more than the path
+    // needs keeps a short drag from collapsing onto one instant.
+    double instants = std::ceil(path / kInstantStepPx) + 1.0;
     return static_cast<uint32_t>(
         std::clamp(instants, 1.0, static_cast<double>(std::max(1u, m_settings.maxSubExposures))));
 }

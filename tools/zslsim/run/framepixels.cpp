@@ -40,8 +40,22 @@ bool FramePixels::Write(const FrameSpec& frame, const std::vector<host::HostTbm*
         }
         render::PackRaw(pixels.pixels, pixels.bits, pBytes, host::BufferSize(pBuffer->bufferInfo));
     }
-    m_sharpness[frame.seq] = render::RelativeSharpness(pixels, m_pRenderer->RenderReference(frame));
+    m_sharpness[frame.seq] = render::RelativeSharpness(pixels, ReferenceOf(frame));
     return true;
+}
+
+const render::RenderedFrame& FramePixels::ReferenceOf(const FrameSpec& frame)
+{
+    if (!frame.faces.empty())
+    {
+        m_faceReference = m_pRenderer->RenderReference(frame);
+        return m_faceReference;
+    }
+    if (!m_plainReference)
+    {
+        m_plainReference = m_pRenderer->RenderReference(frame);
+    }
+    return *m_plainReference;
 }
 
 std::optional<double> FramePixels::SharpnessOf(uint32_t seq) const

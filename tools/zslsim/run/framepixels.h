@@ -12,6 +12,7 @@
 #include "hostplatform/control/hosttbm.h"
 #include "render/cameratruth.h"
 #include "render/framerender.h"
+#include "render/renderedframe.h"
 #include "scenario/scenario.h"
 
 namespace zslsim
@@ -40,9 +41,14 @@ public:
     std::vector<MotionPoint> OisSamples(uint64_t firstNs, uint64_t lastNs);
 
 private:
+    const render::RenderedFrame& ReferenceOf(const FrameSpec& frame);
+
     render::CameraTruth                    m_truth;
     std::unique_ptr<render::FrameRenderer> m_pRenderer; ///< null unless the scenario renders
-    std::map<uint32_t, double>             m_sharpness; ///< by seq
+    /// The reference of every frame without faces (they all see the same chart); made on first use.
+    std::optional<render::RenderedFrame> m_plainReference;
+    render::RenderedFrame                m_faceReference; ///< of the last frame with faces
+    std::map<uint32_t, double>           m_sharpness;     ///< by seq
 };
 
 } // namespace zslsim
