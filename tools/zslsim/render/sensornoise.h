@@ -15,9 +15,7 @@ namespace render
 /// The stream format's bits per pixel: 10, 12 or 16.
 uint32_t BitsOf(StreamFormat format);
 
-/// The sensor's levels and noise for one frame at `bits`: black at 64 DN of 10 bits, white at the
-/// largest value, the settings' noise scaled from 10 bits, the shot noise multiplied by the gain a
-/// frame of `exposureNs` needs against a 10 ms one (0.25 ... 16; 1 without an exposure).
+/// The sensor's levels and noise for one frame, in DN at its bit depth.
 struct SensorLevels
 {
     uint32_t bits      = 10;
@@ -26,6 +24,10 @@ struct SensorLevels
     double   readNoise = 0.0; ///< σ, DN
     double   shotGain  = 0.0; ///< variance per DN of signal
 };
+
+/// The levels at `bits`: black at 64 DN of 10 bits, white at the largest value, the settings' noise
+/// scaled from 10 bits, the shot noise multiplied by the gain a frame of `exposureNs` needs against a
+/// 10 ms one (0.25 ... 16; 1 without an exposure).
 SensorLevels LevelsOf(const RenderSettings& settings, uint32_t bits, int64_t exposureNs);
 
 /// The frame the sensor reads out of `reflectance` (width × height, 0 ... 1 of the range above
