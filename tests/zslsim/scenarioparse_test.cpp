@@ -85,6 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "/properties/vendor.debug.SHDR", "must be a string"},
         ErrorCase{"unknown capability key", "{\"capability\": {\"rear\": true}}", "/capability/rear", "unknown key"},
         ErrorCase{"scoring not a string", "{\"scoring\": false}", "/scoring", "must be a string"},
+        ErrorCase{"render not an object", "{\"render\": true}", "/render", "must be an object"},
+        ErrorCase{"unknown render key", "{\"render\": {\"noise\": 1}}", "/render/noise", "unknown key \"noise\""},
+        ErrorCase{"render field of view of 180 degrees", "{\"render\": {\"diagonalFovDeg\": 180}}",
+                  "/render/diagonalFovDeg", "out of range"},
+        ErrorCase{"render without sub-exposures", "{\"render\": {\"maxSubExposures\": 0}}", "/render/maxSubExposures",
+                  "above 0"},
+        ErrorCase{"render of a stream too large", "{\"stream\": {\"width\": 4000, \"height\": 3000}, \"render\": {}}",
+                  "/render", "at most 2097152 pixels, not 4000x3000"},
+        ErrorCase{"unknown ois key", "{\"ois\": {\"gain\": 1}}", "/ois/gain", "unknown key \"gain\""},
+        ErrorCase{"ois strength above one", "{\"ois\": {\"strength\": 1.2}}", "/ois/strength",
+                  "out of range (0.0 to 1.0)"},
+        ErrorCase{"ois samples too often", "{\"ois\": {\"intervalUs\": 1}}", "/ois/intervalUs", "out of range"},
+        ErrorCase{"ois samplesMissing not a boolean", "{\"ois\": {\"samplesMissing\": 1}}", "/ois/samplesMissing",
+                  "true or false"},
         ErrorCase{"unknown generate key", "{\"generate\": {\"frames\": 3}}", "/generate/frames", "unknown key"},
         ErrorCase{"negative count", "{\"generate\": {\"count\": -1}}", "/generate/count", "negative"},
         ErrorCase{"fps zero", "{\"generate\": {\"fps\": 0}}", "/generate/fps", "above 0"},
@@ -121,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unknown face key",
                   "{\"frames\": [{\"seq\": 1, \"faces\": [{\"rect\": [0, 0, 1, 1], \"size\": 1}]}]}",
                   "/frames/0/faces/0/size", "unknown key"},
+        ErrorCase{"eyes open beyond wide open",
+                  "{\"frames\": [{\"seq\": 1, \"faces\": [{\"rect\": [0, 0, 9, 9], \"eyeOpen\": 1.5}]}]}",
+                  "/frames/0/faces/0/eyeOpen", "out of range (0.0 to 1.0)"},
         ErrorCase{"crop of three values", "{\"frames\": [{\"seq\": 1, \"crop\": [0, 0, 4]}]}", "/frames/0/crop",
                   "4 entries"},
         ErrorCase{"producing more than the frames", "{\"producing\": 31}", "/producing", "30 frames"},
@@ -292,7 +309,7 @@ TEST(ScenarioParseTest, EveryFrameKeyIsRead)
     Scenario scenario = Parsed(R"({"producing": 1, "frames": [
         {"seq": 1, "rollingShutterSkewNs": 0, "frameDurationNs": 50000000, "aeStateForZSL": 18446744073709551615,
          "afState": 4, "status": 0, "statusResult": 2, "fetchFails": true, "gyro": [[900, 0.5, -0.5, 1]],
-         "ois": [[901, 1, 2, 3, 4]], "faces": [{"rect": [1, 2, 30, 40], "roll": -5, "pitch": 6, "yaw": 7}],
+         "ois": [[901, 1, 2, 3, 4]], "faces": [{"rect": [1, 2, 30, 40], "roll": -5, "pitch": 6, "yaw": 7, "eyeOpen": 0.25}],
          "tinysize": [320, 240], "crop": [8, 6, 640, 480], "sceneMode": 3, "orientation": 90, "colorFilter": 1},
         {"seq": 2, "stalled": true}]})");
 
@@ -316,6 +333,7 @@ TEST(ScenarioParseTest, EveryFrameKeyIsRead)
     EXPECT_EQ(frame.faces[0].rect[2], 30);
     EXPECT_EQ(frame.faces[0].roll, -5);
     EXPECT_EQ(frame.faces[0].yaw, 7);
+    EXPECT_FLOAT_EQ(frame.faces[0].eyeOpen, 0.25f);
     ASSERT_TRUE(frame.tinySize.has_value());
     EXPECT_EQ(*frame.tinySize, std::make_pair(320, 240));
     ASSERT_TRUE(frame.crop.has_value());

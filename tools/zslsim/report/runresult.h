@@ -41,6 +41,9 @@ struct FrameRow
     /// from the motion the scenario streamed; see motion.h).
     double motionMrad    = 0.0;
     bool   streamedLater = false; ///< added by an `advance` step
+    /// How much of the edge energy of the motionless, in-focus, noise-free render the frame's pixels
+    /// keep, (0, 1] (render/sharpness.h); measured on the pixels alone. Absent unless the scenario renders.
+    std::optional<double> sharpness;
 };
 
 /// What a selection's walk decided about a frame, from the library's trace of the selection.

@@ -12,6 +12,7 @@
 #include "run/cameraports.h"
 #include "run/delivery.h"
 #include "run/devicesetup.h"
+#include "run/framepixels.h"
 #include "run/frametags.h"
 #include "scenario/motion.h"
 
@@ -91,15 +92,16 @@ uint64_t NonNegative(int64_t value)
 
 struct CameraRig::State
 {
-    Scenario                  scenario;
-    DeviceSetup               device;
-    CameraPorts               ports;
-    std::unique_ptr<Delivery> pDelivery;
-    std::vector<FrameSpec>    frames;            ///< streamed, ascending seq
-    size_t                    firstAdvanced = 0; ///< frames from here on were streamed by Advance
-    std::vector<MotionPoint>  gyro;              ///< what the sensor service answers, ascending time
-    bool                      built    = false;  ///< the TBMs exist
-    bool                      torndown = false;
+    Scenario                     scenario;
+    DeviceSetup                  device;
+    CameraPorts                  ports;
+    std::unique_ptr<Delivery>    pDelivery;
+    std::unique_ptr<FramePixels> pPixels;           ///< null unless the scenario renders or models OIS
+    std::vector<FrameSpec>       frames;            ///< streamed, ascending seq
+    size_t                       firstAdvanced = 0; ///< frames from here on were streamed by Advance
+    std::vector<MotionPoint>     gyro;              ///< what the sensor service answers, ascending time
+    bool                         built    = false;  ///< the TBMs exist
+    bool                         torndown = false;
 
     FrameTargets Targets() const { return FrameTargets{ports.Images(), ports.Metadata()}; }
 
@@ -140,7 +142,8 @@ bool CameraRig::State::Stream(const FrameSpec& frame, bool producing, std::strin
         error = "frame " + std::to_string(frame.seq) + " got sequence id " + std::to_string(seq) + " from the TBMs";
         return false;
     }
-    if (!WriteFrame(frame, scenario.front, Targets(), error))
+    if (!WriteFrame(frame, scenario.front, Targets(), error) ||
+        (pPixels != nullptr && !pPixels->Write(frame, ports.Images(), error)))
     {
         return false;
     }
@@ -193,6 +196,11 @@ void CameraRig::State::UpdateMotion()
     }
     firstNs = SaturatingSub(firstNs, scenario.frameIntervalNs);
     lastNs += scenario.frameIntervalNs;
+    if (pPixels != nullptr)
+    {
+        std::vector<MotionPoint> modelled = pPixels->OisSamples(firstNs, lastNs);
+        ois.insert(ois.end(), modelled.begin(), modelled.end());
+    }
     std::stable_sort(ois.begin(), ois.end(),
                      [](const MotionPoint& a, const MotionPoint& b) { return a.timeNs < b.timeNs; });
     gyro = GyroSamples(scenario, firstNs, lastNs);
@@ -229,7 +237,11 @@ bool CameraRig::Build(const Scenario& scenario, std::string& error, const std::f
     uint32_t firstSeq = scenario.frames.empty() ? scenario.streamTemplate.seq : scenario.frames.front().seq;
     uint32_t capacity = static_cast<uint32_t>(scenario.frames.size()) + AdvancedFrames(scenario) + SpareCapacity;
     state.ports.Create(scenario, firstSeq, capacity);
-    state.built     = true;
+    state.built = true;
+    if (FramePixels::Needed(scenario))
+    {
+        state.pPixels = std::make_unique<FramePixels>(scenario);
+    }
     state.pDelivery = std::make_unique<Delivery>(state.ports.All(), scenario.frameIntervalNs);
     state.ports.Announce();
     if (!state.StreamScenarioFrames(error))
@@ -376,6 +388,7 @@ std::vector<FrameRow> CameraRig::Rows() const
         row.hasMetadata          = !frame.IsMissing(FrameTag::Metadata);
         row.motionMrad           = MotionBlurMrad(frame, state.gyro);
         row.streamedLater        = i >= state.firstAdvanced;
+        row.sharpness            = state.pPixels != nullptr ? state.pPixels->SharpnessOf(frame.seq) : std::nullopt;
         rows.push_back(row);
     }
     return rows;

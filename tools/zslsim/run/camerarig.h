@@ -1,6 +1,6 @@
 // The phone around the library for one run: the device tree and services, the camera's streams and
 // TBMs as the feature graph announces them, the frames the sensor streams (metadata, buffer status,
-// faults), the motion samples, and the sensor's delivery of frames still being produced.
+// faults, rendered pixels), the motion samples, and the sensor's delivery of frames still being produced.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,10 @@ public:
     /// extension settings; creates the camera's streams and TBMs (image, the HDR short image when
     /// `hdr`, metadata) and announces them through ChiTBMHolderManager::OnTargetBufferManagerCreated
     /// (OnTargetBufferManagerCreatedForHDR for HDR); streams every scenario frame (the newest
-    /// `producing` stay in the producer list) and gives the sensor service the motion samples.
+    /// `producing` stay in the producer list), drawing each frame's pixels into its image stream
+    /// buffers when the scenario renders (see FramePixels), and gives the sensor service the motion
+    /// samples: the shake's gyro samples, and the frames' explicit OIS samples with the stabiliser
+    /// model's when the scenario models one.
     /// False with `error` (one line) when any of it fails; TearDown is still safe then. `afterReset`,
     /// when set, runs right after the reset, before anything is announced (a live log set-up).
     bool Build(const Scenario& scenario, std::string& error, const std::function<void()>& afterReset = {});
@@ -61,7 +64,8 @@ public:
     /// The sensor timestamp `seq` was streamed with; 0 when it was not.
     uint64_t SensorTimestampOf(uint32_t seq) const;
 
-    /// Every frame streamed so far with its motion blur, ascending seq; list as of now.
+    /// Every frame streamed so far with its motion blur (and its sharpness when rendered), ascending
+    /// seq; list as of now.
     std::vector<FrameRow> Rows() const;
 
     /// The frames the sensor's delivery thread completed for fetches that waited, in the order

@@ -89,7 +89,7 @@ bool ReadFace(const Json& entry, const std::string& place, FrameSpec& frame, Par
 {
     ObjectReader reader(entry, place, context);
     Face         face;
-    if (!reader.Check({"rect", "roll", "pitch", "yaw"}) || !reader.Require("rect"))
+    if (!reader.Check({"rect", "roll", "pitch", "yaw", "eyeOpen"}) || !reader.Require("rect"))
     {
         return false;
     }
@@ -107,7 +107,8 @@ bool ReadFace(const Json& entry, const std::string& place, FrameSpec& frame, Par
         }
         face.rect[i] = static_cast<int32_t>(value);
     }
-    if (!reader.Signed("roll", face.roll) || !reader.Signed("pitch", face.pitch) || !reader.Signed("yaw", face.yaw))
+    if (!reader.Signed("roll", face.roll) || !reader.Signed("pitch", face.pitch) || !reader.Signed("yaw", face.yaw) ||
+        !reader.Number("eyeOpen", face.eyeOpen, 0.0, 1.0))
     {
         return false;
     }

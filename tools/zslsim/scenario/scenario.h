@@ -51,6 +51,7 @@ struct Face
     int32_t roll    = 0;
     int32_t pitch   = 0;
     int32_t yaw     = 0;
+    float   eyeOpen = 1.0f; ///< how far the eyes are open in the rendered pixels: 0 shut ... 1 wide open
 };
 
 /// One frame as the sensor and the feature graph deliver it.
@@ -92,6 +93,50 @@ struct Shake
     double                                     frequencyHz = 0.0;
     uint32_t                                   seed        = 1;
     std::vector<std::pair<uint64_t, uint64_t>> still;
+};
+
+/// The phone's optical image stabiliser: it shifts the lens to take back part of the camera's pitch
+/// (gyro x) and yaw (gyro y), never its roll. Its controller integrates the true rotation rate, lets
+/// slow turns go (a high-pass of `recentreMs`, so that a pan does not drive the lens into its stop),
+/// takes back `strength` of the rest `lagUs` late, within ±`strokeUm`; the servo adds `jitterUm` of
+/// real lens motion. The Hall sensor reports the lens shift (µm, x and y; z and w 0) every
+/// `intervalNs` with `sampleNoiseUm` of reading noise; the sensor service streams those samples
+/// besides every frame's explicit ones, none of them when `samplesMissing`. Off by default: the
+/// lens stays centred and only the explicit samples stream. Scenario key "ois": an object of these
+/// fields (the interval as "intervalUs"), on unless it says "enabled": false.
+struct OisModelSettings
+{
+    bool     enabled        = false;
+    double   strength       = 0.9;
+    double   lagUs          = 1000.0;
+    double   recentreMs     = 500.0;
+    double   strokeUm       = 100.0;
+    double   jitterUm       = 0.0;    ///< RMS, per axis
+    double   sampleNoiseUm  = 0.0;    ///< RMS, per axis and sample
+    double   focalLengthUm  = 4000.0; ///< what turns a lens shift into the angle it takes back
+    uint64_t intervalNs     = 1000000;
+    bool     samplesMissing = false;
+    uint32_t seed           = 1; ///< of the jitter and the reading noise
+};
+
+/// Pixels for the frames' image stream buffers, drawn by the renderer (render/): a fixed chart seen
+/// through the camera's true motion with rolling shutter, OIS, defocus and sensor noise. Off by
+/// default: the buffers then stay as the TBM made them. Scenario key "render": an object of these
+/// fields, on unless it says "enabled": false; the stream may have at most 2 097 152 pixels.
+struct RenderSettings
+{
+    bool     enabled        = false;
+    uint32_t seed           = 1;    ///< of the sensor noise (mixed with each frame's seq)
+    double   diagonalFovDeg = 80.0; ///< of the stream's image: sets the focal length in pixels
+    /// Focus values at or above `inFocusValue` are sharp; below, the blur radius grows linearly to
+    /// `maxDefocusPx` at focus value 0.
+    double inFocusValue = 100.0;
+    double maxDefocusPx = 6.0;
+    /// Sensor noise in 10-bit DN (scaled to the stream's depth): a read noise σ, and a shot-noise
+    /// variance per DN of signal at a 10 ms exposure (shorter exposures need more gain: more noise).
+    double   readNoiseDn     = 1.0;
+    double   shotNoiseGain   = 0.25;
+    uint32_t maxSubExposures = 32; ///< instants a row's exposure is sampled at, at most
 };
 
 /// The capture description of a selection (ChiVEVCaptureDataInfo) and its request's window.
@@ -199,6 +244,9 @@ struct Scenario
 
     uint64_t frameIntervalNs = 33333333; ///< of the generated stream; also the sensor's delivery delay
     Shake    shake;
+
+    OisModelSettings ois;
+    RenderSettings   render;
 
     std::vector<FrameSpec> frames; ///< ascending seq, consecutive or not; the newest `producing` still produced
     /// What an `advance` step streams: generated values (seq and timestamps continue after the newest frame).

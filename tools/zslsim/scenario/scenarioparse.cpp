@@ -172,13 +172,15 @@ bool Section(const Json& document, const char* key, ParseContext& context, Scena
 bool ReadTopLevel(const ObjectReader& root, const Json& document, Scenario& scenario)
 {
     ParseContext& context = root.Context();
-    return root.Check({"name", "camera", "stream", "settings", "properties", "capability", "scoring", "generate",
-                       "frames", "producing", "lastZSLFrameNumber", "capture", "steps", "expect"}) &&
+    return root.Check({"name", "camera", "stream", "settings", "properties", "capability", "scoring", "ois", "render",
+                       "generate", "frames", "producing", "lastZSLFrameNumber", "capture", "steps", "expect"}) &&
            root.String("name", scenario.name) && Section(document, "camera", context, scenario, ReadCamera) &&
            Section(document, "stream", context, scenario, ReadStream) &&
            Section(document, "settings", context, scenario, ReadSettings) &&
            (!root.Has("properties") || ReadProperties(root, scenario)) &&
            Section(document, "capability", context, scenario, ReadCapability) && ReadScoring(root, scenario) &&
+           scenariojson::ParseOis(Member(document, "ois"), scenario, context) &&
+           scenariojson::ParseRender(Member(document, "render"), scenario, context) &&
            root.Unsigned("producing", scenario.producing, scenariojson::kMaxFrames);
 }
 

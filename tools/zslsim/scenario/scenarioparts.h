@@ -36,6 +36,14 @@ bool ParseGenerate(const Json* generate, bool framesGiven, Generated& generated,
 /// `scenario.producing` checked against them; also sets the stream template, interval and shake.
 bool BuildFrames(const Generated& generated, const Json* frames, Scenario& scenario, ParseContext& context);
 
+/// Reads `ois` (null when absent: the model stays off) into `scenario.ois`; present, it is on unless
+/// it says `"enabled": false`.
+bool ParseOis(const Json* value, Scenario& scenario, ParseContext& context);
+
+/// Reads `render` (null when absent: no pixels are drawn) into `scenario.render`, on unless it says
+/// `"enabled": false`; needs the stream already read, whose size it checks.
+bool ParseRender(const Json* value, Scenario& scenario, ParseContext& context);
+
 /// Reads a capture object at `place` on top of `capture`: only the keys given change.
 bool ParseCapture(const Json& value, const std::string& place, Capture& capture, ParseContext& context);
 

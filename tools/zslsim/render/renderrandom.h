@@ -1,0 +1,47 @@
+// Counter-based random numbers for the renderer: a value from a key, the same on every platform and
+// whatever order the values are asked for in.
+#pragma once
+
+#include <cstdint>
+
+namespace zslsim
+{
+namespace render
+{
+
+/// A well-mixed 64-bit value of `x` (the SplitMix64 finaliser).
+inline uint64_t Mix(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+/// A key of two values: different pairs give unrelated keys.
+inline uint64_t Hash(uint64_t a, uint64_t b)
+{
+    return Mix(Mix(a) ^ (b * 0xD6E8FEB86659FD93ull));
+}
+
+/// Uniform in [0, 1) from 53 of the bits.
+inline double UnitOf(uint64_t bits)
+{
+    return static_cast<double>(bits >> 11) * (1.0 / 9007199254740992.0);
+}
+
+/// About standard normal from one 64-bit value: four 16-bit uniforms summed (Irwin–Hall, mean 2,
+/// variance 1/3) and scaled to unit variance. Its tails end at ±3.46: enough for sensor noise, and one
+/// hash per value.
+inline double NormalOf(uint64_t bits)
+{
+    double sum = 0.0;
+    for (int i = 0; i < 4; i++)
+    {
+        sum += static_cast<double>((bits >> (16 * i)) & 0xFFFFu) * (1.0 / 65536.0);
+    }
+    return (sum - 2.0 + 2.0 / 65536.0) * 1.7320508075688772;
+}
+
+} // namespace render
+} // namespace zslsim
