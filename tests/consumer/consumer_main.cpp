@@ -10,6 +10,7 @@
 #include "chi/chistream.h"
 #include "chitbmholder.h"
 #include "client_road.h"
+#include "hostplatform/control/hostcamera.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/hosttbm.h"
@@ -79,12 +80,12 @@ public:
         }
     }
 
-    /// One settled, intact frame on both TBMs with the tags a selection reads; its sequence id.
+    /// One settled frame on both TBMs with the tags a selection reads (intact: the host default); its
+    /// sequence id.
     UINT32 AddFrame(UINT64 timestampNs)
     {
         UINT32 seqId = m_ports[0].pTbm->BeginFrame();
         Check(m_ports[1].pTbm->BeginFrame() == seqId, "the camera's TBMs stay in step");
-        m_ports[0].pTbm->SetStreamBufferStatus(seqId, CDKResultSuccess, 1);
         ChiMetadata* pMetadata = m_ports[1].pTbm->MetadataOf(seqId);
         Check(pMetadata != nullptr, "a metadata TBM frame carries metadata");
         if (pMetadata != nullptr)
@@ -146,6 +147,20 @@ void CheckLedgersClean(const char* pWhen)
     Check(report.empty(), std::string("ledgers clean ") + pWhen + (report.empty() ? "" : ":\n" + report));
 }
 
+/// The kit's ready camera, as installed: one call gives a camera whose frames the capture takes.
+void CheckReadyCamera()
+{
+    host::ReadyCameraOptions options;
+    options.cameraId = kCameraId + 1;
+    {
+        host::ReadyCamera camera(options);
+        Check(RunCapture(options.cameraId, kCaptureFrames) == static_cast<int>(kCaptureFrames),
+              "the capture on a ready camera builds one frame object per requested frame");
+    }
+    Check(TBMHolder_Register(static_cast<INT>(options.cameraId)) == nullptr, "the ready camera is torn down");
+    CheckLedgersClean("after the ready camera");
+}
+
 /// The kit's ledger catches a broken contract: a handle given back twice.
 void CheckLedgerCatchesDoubleRelease()
 {
@@ -196,6 +211,7 @@ int main(int argc, char** argv)
     }
     CheckLedgersClean("after the teardown");
 
+    CheckReadyCamera();
     CheckLedgerCatchesDoubleRelease();
 
     if (g_failures != 0)
