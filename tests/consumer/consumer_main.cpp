@@ -1,10 +1,13 @@
 // A camera team's own test against the installed package: a camera built with the host kit, one capture
 // through the client road, and the ledgers read at each step. Exits 0 when every check holds.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "algo/zslframeselect.h"
 #include "chi/chifeature2.h"
 #include "chi/chimetadata.h"
 #include "chi/chistream.h"
@@ -147,6 +150,19 @@ void CheckLedgersClean(const char* pWhen)
     Check(report.empty(), std::string("ledgers clean ") + pWhen + (report.empty() ? "" : ":\n" + report));
 }
 
+/// Whether the scoring library in the device root `root` is open: a capture opens it, and the camera's
+/// holder keeps it open while it lives.
+bool ScoringLibraryOpen(const std::string& root)
+{
+    std::string path    = root + ZSLFrameSelectLibraryPath;
+    void*       pHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (pHandle != nullptr)
+    {
+        dlclose(pHandle);
+    }
+    return pHandle != nullptr;
+}
+
 /// The kit's ready camera, as installed: one call gives a camera whose frames the capture takes.
 void CheckReadyCamera()
 {
@@ -200,6 +216,10 @@ int main(int argc, char** argv)
     }
     Check(RunCapture(kCameraId, kCaptureFrames) == static_cast<int>(kCaptureFrames),
           "the capture builds one frame object per requested frame");
+    if (argc > 2 && std::string(argv[2]) == "--scoring-installed")
+    {
+        Check(ScoringLibraryOpen(argv[1]), "the capture opened the scoring library linked into the device root");
+    }
     CheckLedgersClean("after the capture");
 
     camera.TearDown();
