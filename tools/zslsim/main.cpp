@@ -246,39 +246,50 @@ std::string CheckScenarioPath(const std::string& path)
     return "";
 }
 
+/// Reads the value of --log-level (`argv[index]`), which also turns the live log on; empty when it
+/// is in the live log's grammar.
+std::string TakeLogLevels(int argc, char** argv, int& index, RunArguments& arguments)
+{
+    std::string         value;
+    host::LiveLogLevels parsed;
+    if (!TakeValue(argc, argv, index, value))
+    {
+        return "--log-level needs a value, e.g. all or error,warn";
+    }
+    if (!host::ParseLiveLog(value, parsed))
+    {
+        return "--log-level '" + value +
+               "': not understood: give off, all, a level (error, warn, config, info, verbose, full), a comma list "
+               "of levels, or GROUP:LEVEL items (TBM, UTILS, F2Req)";
+    }
+    arguments.logLevels = value;
+    arguments.log       = true;
+    return "";
+}
+
 /// Empty when the arguments are understood, every value is valid and the outputs can be written.
 std::string ParseRunArguments(int argc, char** argv, RunArguments& arguments)
 {
     for (int index = 1; index < argc; index++)
     {
         std::string argument = argv[index];
-        std::string value;
         if (argument == "--json" || argument == "--svg" || argument == "--trace")
         {
-            if (!TakeValue(argc, argv, index, value) || value.empty())
-            {
-                return argument + " needs a file name, or - for stdout";
-            }
             std::string& path = (argument == "--json")  ? arguments.jsonPath
                                 : (argument == "--svg") ? arguments.svgPath
                                                         : arguments.tracePath;
-            path              = value;
+            if (!TakeValue(argc, argv, index, path) || path.empty())
+            {
+                return argument + " needs a file name, or - for stdout";
+            }
         }
         else if (argument == "--log-level")
         {
-            host::LiveLogLevels parsed;
-            if (!TakeValue(argc, argv, index, value))
+            std::string problem = TakeLogLevels(argc, argv, index, arguments);
+            if (!problem.empty())
             {
-                return "--log-level needs a value, e.g. all or error,warn";
+                return problem;
             }
-            if (!host::ParseLiveLog(value, parsed))
-            {
-                return "--log-level '" + value +
-                       "': not understood: give off, all, a level (error, warn, config, info, verbose, full), a "
-                       "comma list of levels, or GROUP:LEVEL items (TBM, UTILS, F2Req)";
-            }
-            arguments.logLevels = value;
-            arguments.log       = true;
         }
         else if (argument == "--log")
         {
