@@ -114,10 +114,12 @@ std::string WhyNotWritable(const std::string& path)
 {
     struct stat before  = {};
     bool        existed = (stat(path.c_str(), &before) == 0);
-    int         fd      = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // Non-blocking: a FIFO whose reader is not there yet answers ENXIO at once instead of holding the
+    // command line; it is written after the run like any file.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
     {
-        return std::strerror(errno);
+        return (errno == ENXIO) ? "" : std::strerror(errno);
     }
     close(fd);
     if (!existed)
