@@ -1,9 +1,12 @@
 # What `cmake --install` puts under the prefix: libtbmholder.so with its client headers, the host
-# platform library with the test kit's control headers, the CMake package and the pkg-config file.
-# The libraries and the control headers are installed by holder/ and hostplatform/; this file adds the
-# client headers and the package files.
+# platform library with the test kit's control headers, the reference scoring library, the CMake
+# package and the pkg-config file. The holder and platform libraries and the control headers are
+# installed by holder/ and hostplatform/; this file adds the scoring library (framesel/ builds on its
+# own too, so it installs nothing itself), the client headers and the package files.
 #
 #   <prefix>/<libdir>/libtbmholder.so.<version>, libtbmhostplatform.so.<version> (+ SONAME links)
+#   <prefix>/<libdir>/libframeSelectGyroOIS.so  the reference scoring library (tbmholder::frameselect),
+#                                               opened at run time from <device root>/odm/lib64/
 #   <prefix>/include/tbmholder/holder/...      the exported functions, records and classes
 #   <prefix>/include/tbmholder/platform/...    the platform declarations they include
 #   <prefix>/include/tbmholder/hostplatform/control/*.h   the test kit
@@ -53,6 +56,13 @@ set(TBMHOLDER_PLATFORM_HEADERS
 file(GLOB TBMHOLDER_FRAMEWORK_HEADERS RELATIVE ${PROJECT_SOURCE_DIR}/platform CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/platform/framework/*.h)
 list(APPEND TBMHOLDER_PLATFORM_HEADERS ${TBMHOLDER_FRAMEWORK_HEADERS})
+
+# The reference scoring library: no SONAME, opened by path like the device's; a test links or copies it
+# into its device root.
+if(TARGET frameselect)
+  install(TARGETS frameselect EXPORT tbmholderTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          COMPONENT tbmholder)
+endif()
 
 foreach(header IN LISTS TBMHOLDER_CLIENT_HEADERS)
   get_filename_component(subdir ${header} DIRECTORY)

@@ -62,6 +62,9 @@ public:
     static constexpr UINT32 InvalidSequenceId = 0xFFFFFFFF;
     /// Most handles one GetTargetBuffers call hands out; more is answered CDKResultEInvalidArg.
     static constexpr UINT32 MaxBuffersPerFetch = 16;
+    /// The status word GetTargetStreamBufferStatus writes, with CDKResultSuccess, for a frame whose
+    /// status was never set: the frame is intact, as a device delivers an ordinary frame.
+    static constexpr UINT32 IntactStreamBufferStatus = 1;
 
     /// A new TBM, owned by the host platform.
     static HostTbm* Create(const TbmOptions& options);
@@ -82,7 +85,9 @@ public:
     VOID FailFetch(UINT32 seqId, CDKResult result, bool nullHandle = false, UINT32 times = 1);
     /// GetTarget answers null for `seqId`.
     VOID RemoveTarget(UINT32 seqId);
-    /// GetTargetStreamBufferStatus answers `result` with `status` for `seqId`.
+    /// GetTargetStreamBufferStatus answers `result` with `status` for `seqId` instead of the intact
+    /// default (CDKResultSuccess, IntactStreamBufferStatus). The selection drops a frame answered
+    /// TargetStreamBufferStatusValid with a nonzero status (corrupt) and one with status 0 (not intact).
     VOID SetStreamBufferStatus(UINT32 seqId, CDKResult result, UINT32 status);
 
     // Delivery.
@@ -102,7 +107,8 @@ public:
 
     // CHITargetBufferManager. GetAllSequenceId always reads under the lock, whatever `lock` says;
     // SearchOptionAll answers every id held, ascending. GetTargetStreamBufferStatus answers
-    // CDKResultENoSuch for a key that is not this TBM's target key.
+    // CDKResultENoSuch for a key that is not this TBM's target key, the status SetStreamBufferStatus set
+    // for the frame, and otherwise CDKResultSuccess with IntactStreamBufferStatus.
     std::vector<UINT32> GetAllSequenceId(SearchOption option, UINT32 lock) override;
     INT                 CheckSequenceIdExists(UINT32 sequenceId) override;
     CDKResult           GetTargetStreamBufferStatus(CHITARGETBUFFERINFOHANDLE hTargetBufferInfo, UINT64 targetKey,

@@ -497,7 +497,8 @@ CDKResult HostTbm::GetTargetStreamBufferStatus(CHITARGETBUFFERINFOHANDLE hTarget
     auto it = m_pState->statusAnswers.find(pRecord->sequenceId);
     if (it == m_pState->statusAnswers.end())
     {
-        *pStatus = 0;
+        // A device delivers an ordinary frame intact: only a frame a test marked answers otherwise.
+        *pStatus = IntactStreamBufferStatus;
         return CDKResultSuccess;
     }
     *pStatus = it->second.status;

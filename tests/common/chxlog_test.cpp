@@ -175,6 +175,11 @@ struct ResultNameCase
     const char* name;
 };
 
+void PrintTo(const ResultNameCase& value, std::ostream* pStream)
+{
+    *pStream << "code " << value.code << " is " << value.name;
+}
+
 class CdkResultNameTest : public ::testing::TestWithParam<ResultNameCase>
 {
 };

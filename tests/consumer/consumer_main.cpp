@@ -1,15 +1,19 @@
 // A camera team's own test against the installed package: a camera built with the host kit, one capture
 // through the client road, and the ledgers read at each step. Exits 0 when every check holds.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "algo/zslframeselect.h"
 #include "chi/chifeature2.h"
 #include "chi/chimetadata.h"
 #include "chi/chistream.h"
 #include "chitbmholder.h"
 #include "client_road.h"
+#include "hostplatform/control/hostcamera.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/hosttbm.h"
@@ -79,12 +83,12 @@ public:
         }
     }
 
-    /// One settled, intact frame on both TBMs with the tags a selection reads; its sequence id.
+    /// One settled frame on both TBMs with the tags a selection reads (intact: the host default); its
+    /// sequence id.
     UINT32 AddFrame(UINT64 timestampNs)
     {
         UINT32 seqId = m_ports[0].pTbm->BeginFrame();
         Check(m_ports[1].pTbm->BeginFrame() == seqId, "the camera's TBMs stay in step");
-        m_ports[0].pTbm->SetStreamBufferStatus(seqId, CDKResultSuccess, 1);
         ChiMetadata* pMetadata = m_ports[1].pTbm->MetadataOf(seqId);
         Check(pMetadata != nullptr, "a metadata TBM frame carries metadata");
         if (pMetadata != nullptr)
@@ -146,6 +150,33 @@ void CheckLedgersClean(const char* pWhen)
     Check(report.empty(), std::string("ledgers clean ") + pWhen + (report.empty() ? "" : ":\n" + report));
 }
 
+/// Whether the scoring library in the device root `root` is open: a capture opens it, and the camera's
+/// holder keeps it open while it lives.
+bool ScoringLibraryOpen(const std::string& root)
+{
+    std::string path    = root + ZSLFrameSelectLibraryPath;
+    void*       pHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (pHandle != nullptr)
+    {
+        dlclose(pHandle);
+    }
+    return pHandle != nullptr;
+}
+
+/// The kit's ready camera, as installed: one call gives a camera whose frames the capture takes.
+void CheckReadyCamera()
+{
+    host::ReadyCameraOptions options;
+    options.cameraId = kCameraId + 1;
+    {
+        host::ReadyCamera camera(options);
+        Check(RunCapture(options.cameraId, kCaptureFrames) == static_cast<int>(kCaptureFrames),
+              "the capture on a ready camera builds one frame object per requested frame");
+    }
+    Check(TBMHolder_Register(static_cast<INT>(options.cameraId)) == nullptr, "the ready camera is torn down");
+    CheckLedgersClean("after the ready camera");
+}
+
 /// The kit's ledger catches a broken contract: a handle given back twice.
 void CheckLedgerCatchesDoubleRelease()
 {
@@ -185,6 +216,10 @@ int main(int argc, char** argv)
     }
     Check(RunCapture(kCameraId, kCaptureFrames) == static_cast<int>(kCaptureFrames),
           "the capture builds one frame object per requested frame");
+    if (argc > 2 && std::string(argv[2]) == "--scoring-installed")
+    {
+        Check(ScoringLibraryOpen(argv[1]), "the capture opened the scoring library linked into the device root");
+    }
     CheckLedgersClean("after the capture");
 
     camera.TearDown();
@@ -196,6 +231,7 @@ int main(int argc, char** argv)
     }
     CheckLedgersClean("after the teardown");
 
+    CheckReadyCamera();
     CheckLedgerCatchesDoubleRelease();
 
     if (g_failures != 0)

@@ -45,9 +45,16 @@ if(NOT package_dir STREQUAL "${prefix}/${LIBDIR}/cmake/tbmholder")
 endif()
 run_step("build the consumer" ${CMAKE_COMMAND} --build ${consumer_build})
 
-# 3. The consumer's capture; its scratch files stay in the work directory.
+# 3. The consumer's capture; its scratch files stay in the work directory. The installed scoring
+# library is linked into the device root where the library opens it, as docs/test-kit.md says.
+set(scoring_library ${prefix}/${LIBDIR}/libframeSelectGyroOIS.so)
+if(NOT EXISTS ${scoring_library})
+  message(FATAL_ERROR "cmake --install did not install the scoring library ${scoring_library}")
+endif()
+file(MAKE_DIRECTORY ${scratch}/device/odm/lib64)
+file(CREATE_LINK ${scoring_library} ${scratch}/device/odm/lib64/libframeSelectGyroOIS.so SYMBOLIC)
 run_step("run the consumer" ${CMAKE_COMMAND} -E env TMPDIR=${scratch}/tmp ${consumer_build}/consumer_check
-         ${scratch}/device)
+         ${scratch}/device --scoring-installed)
 message(STATUS "${step_output}")
 
 # 4. pkg-config: the version, the flags, and a program built with nothing else.
@@ -60,6 +67,13 @@ run_step("pkg-config --modversion" ${pc_env} ${PKG_CONFIG} --modversion tbmholde
 string(STRIP "${step_output}" pc_version)
 if(NOT pc_version STREQUAL VERSION)
   message(FATAL_ERROR "tbmholder.pc says version '${pc_version}', the project is ${VERSION}")
+endif()
+run_step("pkg-config --variable=scoringlibrary" ${pc_env} ${PKG_CONFIG} --variable=scoringlibrary tbmholder)
+string(STRIP "${step_output}" pc_scoring)
+file(REAL_PATH ${pc_scoring} pc_scoring)
+file(REAL_PATH ${scoring_library} real_scoring)
+if(NOT pc_scoring STREQUAL real_scoring)
+  message(FATAL_ERROR "tbmholder.pc names the scoring library '${pc_scoring}', not ${real_scoring}")
 endif()
 run_step("pkg-config --cflags --libs" ${pc_env} ${PKG_CONFIG} --cflags --libs tbmholder)
 string(STRIP "${step_output}" pc_flags)

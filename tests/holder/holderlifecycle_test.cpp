@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "chitbmholder.h"
@@ -96,6 +97,11 @@ struct DestroyCase
     bool        imageDestroyed;
     bool        subDestroyed;
 };
+
+void PrintTo(const DestroyCase& value, std::ostream* pStream)
+{
+    *pStream << value.what;
+}
 
 class HolderDestroyTest : public HolderLifecycleTest, public ::testing::WithParamInterface<DestroyCase>
 {
@@ -218,6 +224,11 @@ struct DeinitSkipCase
     UINT8       inited;
     const char* path;
 };
+
+void PrintTo(const DeinitSkipCase& value, std::ostream* pStream)
+{
+    *pStream << value.what;
+}
 
 class HolderDeinitSkipTest : public HolderAlgoLibTest, public ::testing::WithParamInterface<DeinitSkipCase>
 {

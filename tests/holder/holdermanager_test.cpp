@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 
 #include "chitbmholder.h"
 #include "hostplatform/control/hostfaults.h"
@@ -99,6 +100,11 @@ struct CameraIdCase
     bool   accepted;
 };
 
+void PrintTo(const CameraIdCase& value, std::ostream* pStream)
+{
+    *pStream << "camera " << value.cameraId << (value.accepted ? " filed" : " refused");
+}
+
 class AnnouncedCameraIdTest : public HolderTest, public ::testing::WithParamInterface<CameraIdCase>
 {
 };
@@ -153,6 +159,11 @@ struct PortFilterCase
     bool        filedAsImage;
     bool        filedAsMetadata;
 };
+
+void PrintTo(const PortFilterCase& value, std::ostream* pStream)
+{
+    *pStream << value.what;
+}
 
 class PortFilterTest : public HolderTest, public ::testing::WithParamInterface<PortFilterCase>
 {
@@ -230,6 +241,11 @@ struct HdrSceneCase
     UINT32 sceneMode;
     bool   mergedIsImage;
 };
+
+void PrintTo(const HdrSceneCase& value, std::ostream* pStream)
+{
+    *pStream << "scene mode " << value.sceneMode << (value.mergedIsImage ? ", merged TBM is the image" : "");
+}
 
 class HdrSceneModeTest : public HolderTest, public ::testing::WithParamInterface<HdrSceneCase>
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,11 @@ struct PortOrder
     const char*        name;
     std::vector<INT32> order;
 };
+
+void PrintTo(const PortOrder& value, std::ostream* pStream)
+{
+    *pStream << value.name;
+}
 
 class AnnouncementOrderTest : public ReannouncementTest, public ::testing::WithParamInterface<PortOrder>
 {

@@ -658,27 +658,34 @@ TEST_F(HostTbmTest, InjectedFaultAnswersAtOnceForAFrameBeingProduced)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
 }
 
-TEST_F(HostTbmTest, StreamBufferStatusAnswersWhatWasInjected)
+TEST_F(HostTbmTest, StreamBufferStatusIsIntactUnlessInjected)
 {
-    ChiStream      stream = MakeStream(ChiStreamFormatRaw10, 8, 8);
-    host::HostTbm* pTbm   = MakeImageTbm(&stream);
-    UINT32         clean  = pTbm->AddCompletedFrame();
-    UINT32         bad    = pTbm->AddCompletedFrame();
+    ChiStream      stream    = MakeStream(ChiStreamFormatRaw10, 8, 8);
+    host::HostTbm* pTbm      = MakeImageTbm(&stream);
+    UINT32         clean     = pTbm->AddCompletedFrame();
+    UINT32         bad       = pTbm->AddCompletedFrame();
+    UINT32         notIntact = pTbm->AddCompletedFrame();
     pTbm->SetStreamBufferStatus(bad, TargetStreamBufferStatusValid, 5);
+    pTbm->SetStreamBufferStatus(notIntact, CDKResultSuccess, 0);
     UINT64 key = reinterpret_cast<UINT64>(&stream);
 
-    Fetched cleanFetch = FetchOne(pTbm, clean, TargetBufferPeek);
-    Fetched badFetch   = FetchOne(pTbm, bad, TargetBufferPeek);
-    UINT32  status     = 99;
+    Fetched cleanFetch     = FetchOne(pTbm, clean, TargetBufferPeek);
+    Fetched badFetch       = FetchOne(pTbm, bad, TargetBufferPeek);
+    Fetched notIntactFetch = FetchOne(pTbm, notIntact, TargetBufferPeek);
+    UINT32  status         = 99;
     EXPECT_EQ(pTbm->GetTargetStreamBufferStatus(cleanFetch.handle, key, &status), CDKResultSuccess);
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(status, host::HostTbm::IntactStreamBufferStatus);
+    EXPECT_NE(status, 0u) << "a frame whose status was never set must read intact";
     EXPECT_EQ(pTbm->GetTargetStreamBufferStatus(badFetch.handle, key, &status), TargetStreamBufferStatusValid);
     EXPECT_EQ(status, 5u);
+    EXPECT_EQ(pTbm->GetTargetStreamBufferStatus(notIntactFetch.handle, key, &status), CDKResultSuccess);
+    EXPECT_EQ(status, 0u);
     status = 99;
     EXPECT_EQ(pTbm->GetTargetStreamBufferStatus(badFetch.handle, key + 1, &status), CDKResultENoSuch);
     EXPECT_EQ(status, 99u);
     EXPECT_EQ(pTbm->ReleaseTargetBuffer(cleanFetch.handle), CDKResultSuccess);
     EXPECT_EQ(pTbm->ReleaseTargetBuffer(badFetch.handle), CDKResultSuccess);
+    EXPECT_EQ(pTbm->ReleaseTargetBuffer(notIntactFetch.handle), CDKResultSuccess);
 
     int unknown = 0;
     EXPECT_EQ(pTbm->GetTargetStreamBufferStatus(&unknown, key, &status), CDKResultEInvalidArg);

@@ -180,7 +180,7 @@ bool CallStreamStatus(InjectionTest& fixture)
     t.ReleaseUncounted(handle);
     if (result == CDKResultSuccess)
     {
-        EXPECT_EQ(status, 0u);
+        EXPECT_EQ(status, host::HostTbm::IntactStreamBufferStatus) << "an unmarked frame reads intact";
         return false;
     }
     EXPECT_EQ(status, 0xABCDu) << "a failed status query leaves the status alone";

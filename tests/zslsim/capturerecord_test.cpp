@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct NameCase
     std::string modeName;
     std::string stored; ///< the bytes before the NUL
 };
+
+void PrintTo(const NameCase& value, std::ostream* pStream)
+{
+    *pStream << value.label;
+}
 
 class CaptureRecordNameTest : public testing::TestWithParam<NameCase>
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ struct EndingCase
     std::vector<TraceEvent> events;
     std::string             outcome;
 };
+
+void PrintTo(const EndingCase& value, std::ostream* pStream)
+{
+    *pStream << value.name;
+}
 
 const EndingCase kEndingCases[] = {
     {"Selected",

@@ -1,9 +1,20 @@
 // zslsim's command line: run a scenario (the built-in one without a file) or the selection evaluation.
+// Every argument is read and checked before anything runs; a bad one ends the program with one line
+// that names it and says why.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "eval/eval.h"
 #include "hostplatform/control/logcapture.h"
@@ -12,6 +23,10 @@
 #include "run/simulator.h"
 #include "scenario/scenarioparse.h"
 
+#ifndef ZSLSIM_VERSION
+#error "the build passes the project version as ZSLSIM_VERSION"
+#endif
+
 namespace
 {
 
@@ -19,16 +34,151 @@ const int ExitHeld          = 0;
 const int ExitExpectFailed  = 1;
 const int ExitScenarioError = 2;
 
-const char Usage[] = "usage: zslsim [SCENARIO.json|-] [--json FILE|-] [--svg FILE] [--trace FILE|-] [--log]\n"
-                     "              [--log-level LEVELS] [--quiet]\n"
-                     "       zslsim eval [--captures N] [--seed S] [--json]\n"
-                     "--trace writes the run as a Chrome trace (Perfetto UI, chrome://tracing): a track per\n"
-                     "  thread, the library's sections, decisions and notes, the steps, the sensor's deliveries\n"
-                     "  (at most one of --json and --trace can be -, stdout)\n"
-                     "--log prints the library's lines on stderr as they come, logcat-style (threadtime)\n"
-                     "LEVELS (default all): off, all, a level (error, warn, config, info, verbose, full: it and the\n"
-                     "  more severe ones), a comma list of levels (exactly those), or GROUP:LEVEL items per group\n"
-                     "  (TBM, UTILS, F2Req); the same grammar as the TBMHOLDER_LOG variable\n";
+const uint32_t MaxCaptures = 100000;
+
+/// Closes the line of an argument that is not understood at all.
+const char HelpHint[] = "; zslsim --help lists the options";
+
+const char Help[] =
+    R"(usage: zslsim [SCENARIO.json | -] [--json FILE|-] [--svg FILE|-] [--trace FILE|-] [--log]
+              [--log-level LEVELS] [--quiet]
+       zslsim eval [--captures N] [--seed S] [--json]
+       zslsim --help | --version
+
+zslsim plays the feature graph, the sensor and a post-processing client around the real
+libtbmholder.so on the host platform: it announces a camera's TBMs, streams frames with metadata and
+motion samples, runs the scenario's steps as a client does (register, select, frames built and
+dropped, release, lookups, unregister), then reports what the library did and why.
+
+Run a scenario:
+  SCENARIO.json       the scenario file (its keys and defaults: tools/zslsim/scenario/scenario.h);
+                      - reads it from stdin; without one, the built-in handheld snapshot runs
+  --json FILE|-       also write the report as JSON
+  --svg FILE|-        also write the run as an SVG timeline
+  --trace FILE|-      also write the run as a Chrome trace (Perfetto UI, chrome://tracing): a track
+                      per thread, the library's sections, decisions and notes, the steps and the
+                      sensor's deliveries
+                      - is stdout; only one of --json, --svg and --trace may take it, and the text
+                      report then goes to stderr. Every FILE is checked before the run: one that
+                      cannot be written ends zslsim with the system's reason.
+  --log               print the library's log lines on stderr as they come, logcat-style
+                      (threadtime)
+  --log-level LEVELS  the lines --log prints (implies --log; default all): off, all, a level
+                      (error, warn, config, info, verbose, full: it and the more severe ones), a
+                      comma list of levels (exactly those), or GROUP:LEVEL items per group (TBM,
+                      UTILS, F2Req); the grammar of the TBMHOLDER_LOG variable
+  --quiet             no text report and no step progress; the files above are still written
+
+Evaluate the selection (seeded random handheld captures; the library's first frame against the
+sharpest frame its walk took and against the newest AE-converged frame):
+  --captures N        captures to run, 1 to 100000 (default 200)
+  --seed S            the random seed, 0 to 4294967295 (default 1)
+  --json              the figures as JSON on stdout instead of the table
+  Progress goes to stderr: one line rewritten in place on a terminal, otherwise a line per tenth.
+
+Exit status:
+  0  the run completed, every expectation held and the ledgers are clean (eval: every capture ran
+     with clean ledgers)
+  1  an expectation failed or a ledger is not clean (eval: a capture failed)
+  2  a bad command line or a scenario that cannot run (nothing ran), or an output that could not
+     be written: one line on stderr (for a scenario: the file, the place in it and the problem)
+
+Reading the report:
+  frames (N)     every frame streamed: sequence id (* streamed by an advance step), list (consumer:
+                 complete; producer: still being produced), sensor and QTimer timestamps, exposure,
+                 "AEState" and "AEStateForZSL" (2 = settled), frame type (2, 3: manual exposure),
+                 focus value, and the motion blur over its exposure
+  step N: KIND   one client step and its summary, then what the library answered (result),
+                 what a selection was asked for, why it ended (why:), every frame its walks
+                 examined in order with the reason it was taken or passed over, the frames
+                 selected in their final order, the window, the frame objects built and what was
+                 published (DUV); a lookup shows the sequence ids it found and the frames it
+                 waited for
+    FAILED KEY   an expectation of the step that did not hold, with what was expected and what came
+  ledgers        handles, mappings and sensor connections the library still holds, and broken
+                 contracts: all must be 0 (a host report follows otherwise)
+  expectations   "all held", or how many failed
+  Every reason, count and ending comes from the library's trace events, never from its log text.
+)";
+
+/// One line on stderr that says what is wrong with the command line; the exit status of that.
+int CommandLineError(const std::string& who, const std::string& problem)
+{
+    std::cerr << who << ": " << problem << "\n";
+    return ExitScenarioError;
+}
+
+/// Empty when `path` can be written; otherwise the system's reason. A file that was not there is
+/// not left behind.
+std::string WhyNotWritable(const std::string& path)
+{
+    struct stat before  = {};
+    bool        existed = (stat(path.c_str(), &before) == 0);
+    // Non-blocking: a FIFO whose reader is not there yet answers ENXIO at once instead of holding the
+    // command line; it is written after the run like any file.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+    {
+        return (errno == ENXIO) ? "" : std::strerror(errno);
+    }
+    close(fd);
+    if (!existed)
+    {
+        unlink(path.c_str());
+    }
+    return "";
+}
+
+/// Empty when `text` is a whole number in digits from `least` to `most` (stored in `value`); otherwise
+/// why it is not one.
+std::string ReadNumber(const std::string& text, uint64_t least, uint64_t most, uint32_t& value)
+{
+    const std::string range = " (" + std::to_string(least) + " to " + std::to_string(most) + ")";
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+    {
+        errno                     = 0;
+        unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
+        if (errno == ERANGE || number > most)
+        {
+            return "too large, at most " + std::to_string(most);
+        }
+        if (number < least)
+        {
+            return "must be at least " + std::to_string(least);
+        }
+        value = static_cast<uint32_t>(number);
+        return "";
+    }
+    // Another way of writing a number still says which side of the range it misses.
+    char*  pEnd   = nullptr;
+    double number = std::strtod(text.c_str(), &pEnd);
+    if (text.empty() || pEnd != text.c_str() + text.size() || std::isnan(number))
+    {
+        return "not a number" + range;
+    }
+    if (number > static_cast<double>(most))
+    {
+        return "too large, at most " + std::to_string(most);
+    }
+    if (number < static_cast<double>(least))
+    {
+        return "must be at least " + std::to_string(least);
+    }
+    return "must be written as a whole number in digits" + range;
+}
+
+/// Reads the value after option `argv[index]`; false when there is none.
+bool TakeValue(int argc, char** argv, int& index, std::string& value)
+{
+    if (index + 1 >= argc)
+    {
+        return false;
+    }
+    value = argv[++index];
+    return true;
+}
+
+// ---- zslsim [SCENARIO] [options] ----
 
 struct RunArguments
 {
@@ -41,52 +191,107 @@ struct RunArguments
     std::string logLevels = "all";
 };
 
-int UsageError(const std::string& problem)
+/// The output options, in the order their stdout conflicts are named.
+std::vector<std::pair<const char*, const std::string*>> Outputs(const RunArguments& arguments)
 {
-    std::cerr << "zslsim: " << problem << "\n" << Usage;
-    return ExitScenarioError;
+    return {{"--json", &arguments.jsonPath}, {"--svg", &arguments.svgPath}, {"--trace", &arguments.tracePath}};
 }
 
-bool ValidLogLevels(const std::string& levels)
+bool AnyOutputOnStdout(const RunArguments& arguments)
 {
-    host::LiveLogLevels parsed;
-    return host::ParseLiveLog(levels, parsed);
-}
-
-/// The value after option `argv[index]`; false when there is none.
-bool TakeValue(int argc, char** argv, int& index, std::string& value)
-{
-    if (index + 1 >= argc)
+    for (const auto& output : Outputs(arguments))
     {
-        return false;
+        if (*output.second == "-")
+        {
+            return true;
+        }
     }
-    value = argv[++index];
-    return true;
+    return false;
 }
 
-/// False with `problem` set for an argument that is not understood.
-bool ParseRunArguments(int argc, char** argv, RunArguments& arguments, std::string& problem)
+/// Empty when at most one output takes stdout and every output file can be written.
+std::string CheckOutputs(const RunArguments& arguments)
+{
+    const char* pOnStdout = nullptr;
+    for (const auto& output : Outputs(arguments))
+    {
+        const std::string& path = *output.second;
+        if (path == "-" && pOnStdout != nullptr)
+        {
+            return std::string(pOnStdout) + " and " + output.first +
+                   " cannot both write to stdout: give one of them a file";
+        }
+        if (path == "-")
+        {
+            pOnStdout = output.first;
+        }
+        else if (!path.empty())
+        {
+            std::string why = WhyNotWritable(path);
+            if (!why.empty())
+            {
+                return std::string(output.first) + " " + path + ": cannot be written: " + why;
+            }
+        }
+    }
+    return "";
+}
+
+/// Empty when `path` may be read as a scenario; a problem in the scenario errors' form otherwise.
+std::string CheckScenarioPath(const std::string& path)
+{
+    struct stat status = {};
+    if (path != "-" && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        return path + ": /: is a directory, not a scenario file";
+    }
+    return "";
+}
+
+/// Reads the value of --log-level (`argv[index]`), which also turns the live log on; empty when it
+/// is in the live log's grammar.
+std::string TakeLogLevels(int argc, char** argv, int& index, RunArguments& arguments)
+{
+    std::string         value;
+    host::LiveLogLevels parsed;
+    if (!TakeValue(argc, argv, index, value))
+    {
+        return "--log-level needs a value, e.g. all or error,warn";
+    }
+    if (!host::ParseLiveLog(value, parsed))
+    {
+        return "--log-level '" + value +
+               "': not understood: give off, all, a level (error, warn, config, info, verbose, full), a comma list "
+               "of levels, or GROUP:LEVEL items (TBM, UTILS, F2Req)";
+    }
+    arguments.logLevels = value;
+    arguments.log       = true;
+    return "";
+}
+
+/// Empty when the arguments are understood, every value is valid and the outputs can be written.
+std::string ParseRunArguments(int argc, char** argv, RunArguments& arguments)
 {
     for (int index = 1; index < argc; index++)
     {
         std::string argument = argv[index];
-        bool        ok       = true;
-        if (argument == "--json")
+        if (argument == "--json" || argument == "--svg" || argument == "--trace")
         {
-            ok = TakeValue(argc, argv, index, arguments.jsonPath);
-        }
-        else if (argument == "--svg")
-        {
-            ok = TakeValue(argc, argv, index, arguments.svgPath);
-        }
-        else if (argument == "--trace")
-        {
-            ok = TakeValue(argc, argv, index, arguments.tracePath);
+            std::string& path = (argument == "--json")  ? arguments.jsonPath
+                                : (argument == "--svg") ? arguments.svgPath
+                                                        : arguments.tracePath;
+            if (!TakeValue(argc, argv, index, path) || path.empty())
+            {
+                return argument + " needs a file name, or - for stdout";
+            }
         }
         else if (argument == "--log-level")
         {
-            ok            = TakeValue(argc, argv, index, arguments.logLevels) && ValidLogLevels(arguments.logLevels);
-            arguments.log = true;
+            std::string problem = TakeLogLevels(argc, argv, index, arguments);
+            if (!problem.empty())
+            {
+                return problem;
+            }
         }
         else if (argument == "--log")
         {
@@ -96,84 +301,86 @@ bool ParseRunArguments(int argc, char** argv, RunArguments& arguments, std::stri
         {
             arguments.quiet = true;
         }
-        else if ((argument.size() > 1 && argument[0] == '-') || !arguments.scenarioPath.empty())
+        else if (argument.size() > 1 && argument[0] == '-')
         {
-            problem = "unexpected argument '" + argument + "'";
-            return false;
+            return "unknown option '" + argument + "'" + HelpHint;
+        }
+        else if (!arguments.scenarioPath.empty())
+        {
+            return "a second scenario file '" + argument + "': give one at most";
         }
         else
         {
             arguments.scenarioPath = argument;
         }
-        if (!ok)
-        {
-            problem = "option " + argument + " needs a valid value";
-            return false;
-        }
     }
-    if (arguments.jsonPath == "-" && arguments.tracePath == "-")
-    {
-        problem = "--json and --trace cannot both write to stdout";
-        return false;
-    }
-    return true;
+    return CheckOutputs(arguments);
 }
 
-/// Writes with `writer` to `path` ("-" is stdout); false when the file cannot be written.
-template <typename Writer> bool WriteTo(const std::string& path, Writer writer)
+/// Writes with `writer` to `path` ("-" is stdout); empty when written, the system's reason otherwise.
+template <typename Writer> std::string WriteTo(const std::string& path, Writer writer)
 {
     if (path == "-")
     {
         writer(std::cout);
-        return static_cast<bool>(std::cout);
+        std::cout.flush();
+        return std::cout ? "" : "stdout cannot be written";
     }
+    errno = 0;
     std::ofstream file(path);
+    if (file)
+    {
+        writer(file);
+        file.close();
+    }
     if (!file)
     {
-        return false;
+        return (errno != 0) ? std::strerror(errno) : "write failed";
     }
-    writer(file);
-    return static_cast<bool>(file);
+    return "";
 }
 
 int WriteOutputs(const RunArguments& arguments, const zslsim::RunResult& run)
 {
-    bool          fileOnStdout = (arguments.jsonPath == "-" || arguments.tracePath == "-");
-    std::ostream& text         = fileOnStdout ? std::cerr : std::cout;
+    std::ostream& text = AnyOutputOnStdout(arguments) ? std::cerr : std::cout;
     if (!arguments.quiet)
     {
         zslsim::WriteTextReport(run, text);
     }
-    if (!arguments.jsonPath.empty() &&
-        !WriteTo(arguments.jsonPath, [&](std::ostream& out) { zslsim::WriteJsonReport(run, out); }))
+    struct Output
     {
-        std::cerr << "zslsim: cannot write " << arguments.jsonPath << "\n";
-        return ExitScenarioError;
-    }
-    if (!arguments.svgPath.empty() &&
-        !WriteTo(arguments.svgPath, [&](std::ostream& out) { zslsim::WriteSvgTimeline(run, out); }))
+        const char*        option;
+        const std::string& path;
+        void (*write)(const zslsim::RunResult&, std::ostream&);
+    };
+    const Output outputs[] = {
+        {"--json", arguments.jsonPath,
+         [](const zslsim::RunResult& r, std::ostream& out) { zslsim::WriteJsonReport(r, out); }},
+        {"--svg", arguments.svgPath,
+         [](const zslsim::RunResult& r, std::ostream& out) { zslsim::WriteSvgTimeline(r, out); }},
+        {"--trace", arguments.tracePath,
+         [](const zslsim::RunResult& r, std::ostream& out) { zslsim::WriteChromeTrace(r, out); }},
+    };
+    for (const Output& output : outputs)
     {
-        std::cerr << "zslsim: cannot write " << arguments.svgPath << "\n";
-        return ExitScenarioError;
-    }
-    if (!arguments.tracePath.empty() &&
-        !WriteTo(arguments.tracePath, [&](std::ostream& out) { zslsim::WriteChromeTrace(run, out); }))
-    {
-        std::cerr << "zslsim: cannot write " << arguments.tracePath << "\n";
-        return ExitScenarioError;
+        if (output.path.empty())
+        {
+            continue;
+        }
+        std::string why = WriteTo(output.path, [&](std::ostream& out) { output.write(run, out); });
+        if (!why.empty())
+        {
+            std::cerr << "zslsim: " << output.option << " " << output.path << ": cannot be written: " << why << "\n";
+            return ExitScenarioError;
+        }
     }
     return (run.ExpectationsHeld() && run.ledgers.Clean()) ? ExitHeld : ExitExpectFailed;
 }
 
-int RunMain(int argc, char** argv)
+int RunMain(const RunArguments& arguments)
 {
-    RunArguments arguments;
-    std::string  problem;
-    if (!ParseRunArguments(argc, argv, arguments, problem))
-    {
-        return UsageError(problem);
-    }
     zslsim::Scenario scenario;
+    std::string      problem;
     if (arguments.scenarioPath.empty())
     {
         scenario = zslsim::DefaultScenario();
@@ -198,55 +405,89 @@ int RunMain(int argc, char** argv)
     return WriteOutputs(arguments, run);
 }
 
-/// A positive count or seed; false for anything else.
-bool ParseCount(const std::string& text, uint32_t& value)
-{
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    {
-        return false;
-    }
-    value = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
-    return true;
-}
+// ---- zslsim eval [options] ----
 
-int EvalMain(int argc, char** argv)
+/// Empty when the eval arguments (after "eval") are understood and valid.
+std::string ParseEvalArguments(int argc, char** argv, zslsim::EvalOptions& options)
 {
-    zslsim::EvalOptions options;
     for (int index = 2; index < argc; index++)
     {
         std::string argument = argv[index];
         std::string value;
+        std::string why;
         if (argument == "--json")
         {
             options.json = true;
+            continue;
         }
-        else if (argument == "--captures" && TakeValue(argc, argv, index, value) &&
-                 ParseCount(value, options.captures) && options.captures > 0)
+        if (argument != "--captures" && argument != "--seed")
         {
+            return ((argument.size() > 1 && argument[0] == '-') ? "unknown option '" : "unexpected argument '") +
+                   argument + "'" + HelpHint;
         }
-        else if (argument == "--seed" && TakeValue(argc, argv, index, value) && ParseCount(value, options.seed))
+        if (!TakeValue(argc, argv, index, value))
         {
+            return argument + " needs a value";
         }
-        else
+        why = (argument == "--captures") ? ReadNumber(value, 1, MaxCaptures, options.captures)
+                                         : ReadNumber(value, 0, UINT32_MAX, options.seed);
+        if (!why.empty())
         {
-            return UsageError("eval: unexpected argument '" + argument + "'");
+            return argument + " " + value + ": " + why;
         }
     }
-    return zslsim::RunEvaluation(options, std::cout);
+    // A terminal shows one line rewritten in place; a log file (CI) gets lines it can keep apart.
+    options.progressInPlace = (isatty(STDERR_FILENO) == 1);
+    return "";
+}
+
+bool Asks(int argc, char** argv, const char* pFlag, const char* pShort = nullptr)
+{
+    for (int index = 1; index < argc; index++)
+    {
+        if (std::strcmp(argv[index], pFlag) == 0 || (pShort != nullptr && std::strcmp(argv[index], pShort) == 0))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    if (Asks(argc, argv, "--help", "-h"))
     {
-        std::cout << Usage;
+        std::cout << Help;
+        return ExitHeld;
+    }
+    if (Asks(argc, argv, "--version"))
+    {
+        std::cout << "zslsim " << ZSLSIM_VERSION << "\n";
         return ExitHeld;
     }
     if (argc > 1 && std::strcmp(argv[1], "eval") == 0)
     {
-        return EvalMain(argc, argv);
+        zslsim::EvalOptions options;
+        std::string         problem = ParseEvalArguments(argc, argv, options);
+        if (!problem.empty())
+        {
+            return CommandLineError("zslsim eval", problem);
+        }
+        return zslsim::RunEvaluation(options, std::cout);
     }
-    return RunMain(argc, argv);
+    RunArguments arguments;
+    std::string  problem = ParseRunArguments(argc, argv, arguments);
+    if (!problem.empty())
+    {
+        return CommandLineError("zslsim", problem);
+    }
+    problem = CheckScenarioPath(arguments.scenarioPath);
+    if (!problem.empty())
+    {
+        std::cerr << problem << "\n";
+        return ExitScenarioError;
+    }
+    return RunMain(arguments);
 }

@@ -3,6 +3,7 @@
 #include "eval/eval.h"
 
 #include <chrono>
+#include <cstdint>
 #include <iomanip>
 #include <iostream>
 #include <optional>
@@ -115,9 +116,21 @@ bool ScoreRun(const RunResult& run, CaptureBlur& blur, std::string& fault)
 
 void ShowProgress(const EvalOptions& options, uint32_t done)
 {
-    if (options.progress)
+    if (!options.progress)
+    {
+        return;
+    }
+    if (options.progressInPlace)
     {
         std::cerr << "eval: " << done << "/" << options.captures << "\r" << std::flush;
+        return;
+    }
+    // A line where a new tenth begins; the closing line says the whole count and the time.
+    const uint64_t tenth  = static_cast<uint64_t>(done) * 10 / options.captures;
+    const bool     begins = (done == 0) || tenth != static_cast<uint64_t>(done - 1) * 10 / options.captures;
+    if (begins && done < options.captures)
+    {
+        std::cerr << "eval: " << done << "/" << options.captures << "\n" << std::flush;
     }
 }
 

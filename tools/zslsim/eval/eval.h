@@ -14,6 +14,9 @@ struct EvalOptions
     uint32_t seed     = 1;
     bool     json     = false; ///< figures as JSON on `out` instead of the table
     bool     progress = true;  ///< progress on stderr
+    /// Progress as one line rewritten with '\r' (a terminal); false: a plain line at every tenth of
+    /// the captures, which a log file keeps apart.
+    bool progressInPlace = true;
 };
 
 /// Runs the captures and writes the figures; 0 when every run completed with clean ledgers, 1 otherwise.
