@@ -28,19 +28,7 @@ protected:
     }
 
     /// One rating as the holder asks for it: a zeroed result block behind the inputs.
-    int Rate(CandidateFrame& frame, ZSLJitterResult& result)
-    {
-        FindsharpframeProcessSencondFunc pRate =
-            Entry<FindsharpframeProcessSencondFunc>(ZSLFindsharpframeProcessSencondName);
-        EXPECT_NE(pRate, nullptr);
-        if (pRate == nullptr)
-        {
-            return -1;
-        }
-        result             = {};
-        ZSLJitterCall call = {{ZSLFrameSelectXmlPath, &frame.image, &frame.gyro, &frame.ois}, &result};
-        return pRate(m_handle, &call);
-    }
+    int Rate(CandidateFrame& frame, ZSLJitterResult& result) { return RateJitter(frame, result); }
 
     /// Gyro samples of `frame` inside its exposure window [T − E, T + S].
     static int SamplesInWindow(const CandidateFrame& frame)
