@@ -158,13 +158,15 @@ uint32_t Delivery::Complete(uint32_t newest, bool all, std::vector<SensorDeliver
     // Oldest first on every TBM, so that the consumer lists keep the sensor's order.
     for (uint32_t seq : due)
     {
-        for (host::HostTbm* pTbm : m_tbms)
-        {
-            pTbm->CompleteFrame(seq);
-        }
+        // Stamped before the frame completes: completing it wakes the waiting fetch, whose end must not
+        // come before the delivery it waited for, however the threads are scheduled.
         if (pCompleted != nullptr)
         {
             pCompleted->push_back(SensorDelivery{MonotonicNs(), static_cast<uint64_t>(syscall(SYS_gettid)), seq});
+        }
+        for (host::HostTbm* pTbm : m_tbms)
+        {
+            pTbm->CompleteFrame(seq);
         }
     }
     return static_cast<uint32_t>(due.size());
