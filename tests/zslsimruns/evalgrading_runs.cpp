@@ -205,4 +205,26 @@ TEST(EvalCaptures, TheLibraryStaysNearTheSharpestFrameAndAheadOfRandom)
     }
 }
 
+/// The mean pick ÷ best of the library over `captures` captures of one condition scored by `scoring`.
+double LibraryMeanRatio(const std::string& scoring, uint32_t captures)
+{
+    zslsim::EvalOptions options;
+    options.captures                                 = captures;
+    options.conditions                               = {"tremor-4hz-shaky"};
+    options.scoring                                  = scoring;
+    options.progress                                 = false;
+    uint32_t                                  failed = 0;
+    const std::vector<zslsim::ConditionGrade> conditions =
+        zslsim::GradeConditions(zslsim::GradeCaptures(options, failed));
+    EXPECT_EQ(failed, 0u) << scoring;
+    return conditions.empty() ? 0.0 : conditions.front().Rule(GradedRule::Library).meanRatio;
+}
+
+TEST(EvalCaptures, TheCapturesLoadTheScoringLibraryAsked)
+{
+    // Without a scoring library the walk's order stands (newest first): the grade drops well below the
+    // reference scoring's (about 0.90 against 0.99 on these captures).
+    EXPECT_GT(LibraryMeanRatio("reference", 16), LibraryMeanRatio("none", 16) + 0.03);
+}
+
 } // namespace

@@ -82,8 +82,9 @@ in >= 95 % of captures, a margin over newest whose interval is above 0, no worse
   --seed S            the random seed, 0 to 4294967295 (default 1); capture i of a condition is the
                       same for the same seed wherever it runs
   --condition NAME    run only the conditions whose name holds NAME (repeatable: any of them)
-  --scoring LIB       the scoring library the captures load: reference (the default, framesel/) or
-                      the path of a library with the scoring entry points
+  --scoring LIB       the scoring library the captures load: reference (the default, framesel/),
+                      none (no scoring library: the library's order without scores), or the path of
+                      any library with the scoring entry points
   --json FILE         also write the figures per condition and rule as JSON
   --csv FILE          also write one row per capture: best frame, each rule's frame and ratio
   --svg FILE          also write box plots of pick/sharpest per condition and rule
@@ -440,7 +441,7 @@ std::string CheckConditionFilter(const std::string& value)
 std::string CheckScoring(const std::string& path)
 {
     struct stat info = {};
-    if (path == "reference")
+    if (path == "reference" || path == "none")
     {
         return "";
     }
