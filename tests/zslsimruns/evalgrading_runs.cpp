@@ -3,12 +3,16 @@
 // captures through the real library keep it near the sharpest frame and ahead of a random pick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "eval/capturegrading.h"
 #include "eval/eval.h"
+#include "eval/worstcaptures.h"
 #include "run/simulator.h"
+#include "scenario/scenarioparse.h"
+#include "scenario/scenariowrite.h"
 
 namespace
 {
@@ -225,6 +229,85 @@ TEST(EvalCaptures, TheCapturesLoadTheScoringLibraryAsked)
     // Without a scoring library the walk's order stands (newest first): the grade drops well below the
     // reference scoring's (about 0.90 against 0.99 on these captures).
     EXPECT_GT(LibraryMeanRatio("reference", 16), LibraryMeanRatio("none", 16) + 0.03);
+}
+
+RunResult Quietly(const Scenario& scenario)
+{
+    zslsim::RunOptions options;
+    options.quiet = true;
+    return zslsim::RunScenario(scenario, options);
+}
+
+/// A dumped capture replays: the file parses back to a scenario that writes the same file, and its
+/// run has the same frames, sharpness and selection as the capture's own.
+class EvalDumpedCapture : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(EvalDumpedCapture, ReplaysTheSameRun)
+{
+    zslsim::EvalOptions options;
+    options.seed     = 3;
+    Scenario capture = zslsim::EvalCapture(options, GetParam(), 2);
+    // Explicit samples on the newest frame, which no condition draws: the file must carry them too.
+    zslsim::MotionPoint jolt;
+    jolt.timeNs = capture.frames.back().qtimerNs - 1000000;
+    jolt.x      = 2.5f;
+    jolt.y      = -1.25f;
+    capture.frames.back().gyro.push_back(jolt);
+    jolt.w = 0.5f;
+    capture.frames.back().ois.push_back(jolt);
+    const std::string text = zslsim::ScenarioJson(capture).dump(2);
+    Scenario          replayed;
+    std::string       error;
+    ASSERT_TRUE(zslsim::ParseScenario(text, "dumped.json", replayed, error)) << error;
+    EXPECT_EQ(zslsim::ScenarioJson(replayed).dump(2), text);
+
+    const RunResult original = Quietly(capture);
+    const RunResult again    = Quietly(replayed);
+    ASSERT_TRUE(original.error.empty()) << original.error;
+    ASSERT_EQ(original.frames.size(), again.frames.size());
+    for (size_t i = 0; i < original.frames.size(); ++i)
+    {
+        EXPECT_EQ(original.frames[i].sharpness, again.frames[i].sharpness) << "frame " << original.frames[i].seq;
+        EXPECT_EQ(original.frames[i].motionMrad, again.frames[i].motionMrad) << "frame " << original.frames[i].seq;
+    }
+    ASSERT_EQ(original.steps.size(), 1u);
+    ASSERT_EQ(again.steps.size(), 1u);
+    EXPECT_FALSE(original.steps[0].zslFinalList.empty());
+    EXPECT_EQ(original.steps[0].zslFinalList, again.steps[0].zslFinalList);
+    EXPECT_EQ(original.steps[0].windowFromNs, again.steps[0].windowFromNs);
+}
+
+// A wide sway, faces with shut eyes, a stabiliser with and without its samples, 60 fps.
+INSTANTIATE_TEST_SUITE_P(Conditions, EvalDumpedCapture,
+                         testing::Values("walking", "eyes-closed", "ois-on", "ois-samples-missing", "fps-60"),
+                         [](const testing::TestParamInfo<const char*>& param)
+                         {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST(EvalWorstCaptures, AreTheLowestLibraryRatiosWorstFirst)
+{
+    std::vector<zslsim::CaptureGrade> grades(4);
+    const double                      picks[] = {0.9, 0.5, 0.99, 0.7};
+    for (size_t i = 0; i < grades.size(); ++i)
+    {
+        grades[i].condition                                      = "c";
+        grades[i].capture                                        = static_cast<uint32_t>(i);
+        grades[i].best                                           = 1.0;
+        grades[i].pick[static_cast<size_t>(GradedRule::Library)] = picks[i];
+    }
+    grades[2].pick[static_cast<size_t>(GradedRule::Library)].reset(); // no pick: the worst of all
+    const std::vector<zslsim::CaptureGrade> worst = zslsim::WorstCaptures(grades, 3);
+    ASSERT_EQ(worst.size(), 3u);
+    EXPECT_EQ(worst[0].capture, 2u);
+    EXPECT_EQ(worst[1].capture, 1u);
+    EXPECT_EQ(worst[2].capture, 3u);
+    EXPECT_EQ(zslsim::DumpPath("/tmp/d", worst[1]), "/tmp/d/c-1.json");
+    EXPECT_EQ(zslsim::WorstCaptures(grades, 10).size(), 4u);
 }
 
 } // namespace

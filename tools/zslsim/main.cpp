@@ -43,7 +43,7 @@ const char Help[] =
     R"(usage: zslsim [SCENARIO.json | -] [--json FILE|-] [--svg FILE|-] [--trace FILE|-] [--log]
               [--log-level LEVELS] [--quiet]
        zslsim eval [--captures N] [--seed S] [--condition NAME]... [--scoring LIB]
-              [--json FILE] [--csv FILE] [--svg FILE]
+              [--json FILE] [--csv FILE] [--svg FILE] [--dump-worst N DIR]
        zslsim --help | --version
 
 zslsim plays the feature graph, the sensor and a post-processing client around the real
@@ -88,7 +88,10 @@ in >= 95 % of captures, a margin over newest whose interval is above 0, no worse
   --json FILE         also write the figures per condition and rule as JSON
   --csv FILE          also write one row per capture: best frame, each rule's frame and ratio
   --svg FILE          also write box plots of pick/sharpest per condition and rule
-  Every FILE is checked before the run. Progress goes to stderr: one line rewritten in place on a
+  --dump-worst N DIR  also write the N captures whose library pick/sharpest is lowest into the
+                      directory DIR as scenario files (CONDITION-INDEX.json); zslsim FILE replays one
+                      with the same frames and the same selection
+  Every FILE and DIR is checked before the run. Progress goes to stderr: one line rewritten in place on a
   terminal, otherwise a line per tenth.
 
 Exit status:
@@ -480,6 +483,38 @@ std::string ReadEvalValue(const std::string& argument, const std::string& value,
     return WhyNotWritable(value);
 }
 
+/// Empty when `path` is a directory files can be created in; otherwise why not.
+std::string WhyNotDirectory(const std::string& path)
+{
+    struct stat info = {};
+    if (stat(path.c_str(), &info) != 0)
+    {
+        return std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode))
+    {
+        return "not a directory";
+    }
+    return access(path.c_str(), W_OK | X_OK) == 0 ? "" : std::strerror(errno);
+}
+
+/// Empty when `--dump-worst N DIR` at `index` is complete and valid (stored in `options`).
+std::string ReadDumpWorst(int argc, char** argv, int& index, zslsim::EvalOptions& options)
+{
+    std::string count;
+    if (!TakeValue(argc, argv, index, count) || !TakeValue(argc, argv, index, options.dumpDir))
+    {
+        return "--dump-worst needs a count and a directory";
+    }
+    std::string why = ReadNumber(count, 1, MaxCaptures, options.dumpWorst);
+    if (!why.empty())
+    {
+        return "--dump-worst " + count + ": " + why;
+    }
+    why = WhyNotDirectory(options.dumpDir);
+    return why.empty() ? "" : "--dump-worst " + count + " " + options.dumpDir + ": " + why;
+}
+
 /// Empty when the eval arguments (after "eval") are understood and valid.
 std::string ParseEvalArguments(int argc, char** argv, zslsim::EvalOptions& options)
 {
@@ -490,6 +525,15 @@ std::string ParseEvalArguments(int argc, char** argv, zslsim::EvalOptions& optio
         std::string argument = argv[index];
         std::string value;
         bool        known = false;
+        if (argument == "--dump-worst")
+        {
+            std::string why = ReadDumpWorst(argc, argv, index, options);
+            if (!why.empty())
+            {
+                return why;
+            }
+            continue;
+        }
         for (const char* pName : kValued)
         {
             known = known || argument == pName;

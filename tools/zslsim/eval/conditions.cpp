@@ -34,6 +34,8 @@ CaptureSpec Stabilised(OisMode mode)
     return spec;
 }
 
+/// A walker's slow, wide sway. The footfalls' jolts are left out: the renderer moves the camera by the
+/// shake alone, so a jolt given as explicit gyro samples would reach the library's gyro but not the pixels.
 CaptureSpec Walking()
 {
     CaptureSpec spec;

@@ -12,6 +12,7 @@
 
 #include "eval/capturegrading.h"
 #include "eval/conditions.h"
+#include "eval/worstcaptures.h"
 #include "run/simulator.h"
 
 namespace zslsim
@@ -104,6 +105,10 @@ bool WriteOutputs(const EvalOptions& options, const std::vector<CaptureGrade>& g
     if (!options.svgPath.empty())
     {
         written &= WriteFile(options.svgPath, [&](std::ostream& out) { WriteGradesSvg(conditions, out); });
+    }
+    if (options.dumpWorst != 0)
+    {
+        written &= DumpWorstCaptures(options, grades);
     }
     return written;
 }

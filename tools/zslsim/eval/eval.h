@@ -23,7 +23,9 @@ struct EvalOptions
     std::string              jsonPath;              ///< GradesJson; none when empty
     std::string              csvPath;               ///< WriteGradesCsv
     std::string              svgPath;               ///< WriteGradesSvg
-    bool                     progress = true;       ///< progress on stderr
+    uint32_t                 dumpWorst = 0;         ///< the worst captures written as scenario files into dumpDir
+    std::string              dumpDir;
+    bool                     progress = true; ///< progress on stderr
     /// Progress as one line rewritten with '\r' (a terminal); false: a plain line at every tenth of
     /// the captures, which a log file keeps apart.
     bool progressInPlace = true;

@@ -88,26 +88,6 @@ Shake TremorShake(Draw& draw, const CaptureSpec& spec, uint64_t firstNs, uint64_
     return shake;
 }
 
-/// A footfall every 450 to 650 ms jolts the camera for 60 ms: explicit gyro samples between the
-/// sway's own (every millisecond), so the rate the stream carries swings hard while the foot lands.
-void AddSteps(Draw& draw, std::vector<FrameSpec>& frames, uint64_t firstNs, uint64_t lastNs)
-{
-    const double periodMs = draw.Real(450.0, 650.0);
-    for (double at = static_cast<double>(firstNs) + draw.Real(0.0, periodMs) * 1e6; at < static_cast<double>(lastNs);
-         at += periodMs * 1e6)
-    {
-        const float jolt = static_cast<float>(draw.Real(1.5, 3.0));
-        for (uint64_t t = 0; t < 60; ++t)
-        {
-            MotionPoint point;
-            point.timeNs = static_cast<uint64_t>(at) + t * 1000000 + 500000;
-            point.x      = (t % 2 == 0) ? jolt : -jolt / 2.0f;
-            point.y      = jolt / 3.0f;
-            frames.back().gyro.push_back(point);
-        }
-    }
-}
-
 Capture ZslCapture(uint32_t count, uint64_t windowNs)
 {
     Capture capture;
@@ -233,10 +213,6 @@ Scenario ConditionCapture(const std::string& condition, const CaptureSpec& spec,
     const uint64_t firstNs = scenario.frames.front().qtimerNs - static_cast<uint64_t>(exposureNs);
     const uint64_t lastNs  = scenario.frames.back().qtimerNs + static_cast<uint64_t>(skewNs);
     scenario.shake         = TremorShake(draw, spec, firstNs, lastNs);
-    if (spec.walking)
-    {
-        AddSteps(draw, scenario.frames, firstNs, lastNs);
-    }
     if (spec.eyesClosing)
     {
         AddFace(draw, scenario.frames);
