@@ -55,6 +55,8 @@ tremor-8hz-shaky, tremor-12hz-usual, tremor-12hz-shaky, walking, exposure-4ms, e
 ois-off, ois-samples-missing, eyes-closed, fps-30, fps-60)" eval --condition underwater)
 expect_refused("zslsim eval: --scoring /nonexistent/libscore.so: No such file or directory"
                eval --scoring /nonexistent/libscore.so)
+expect_refused("zslsim eval: --dump-worst needs a count and a directory" eval --dump-worst 3)
+expect_refused("zslsim eval: --dump-worst 3 /nonexistent: No such file or directory" eval --dump-worst 3 /nonexistent)
 expect_refused("zslsim eval: --csv /nonexistent/grades.csv: No such file or directory" eval --csv /nonexistent/grades.csv)
 expect_refused("zslsim: unknown option '--capture'; zslsim --help lists the options" --capture)
 expect_refused("zslsim: a second scenario file 'b.json': give one at most" a.json b.json)
@@ -85,7 +87,7 @@ foreach(arguments IN ITEMS "--help" "-h" "eval;--help" "--quiet;--help")
   endif()
   foreach(expected IN ITEMS "SCENARIO.json" "--json FILE|-" "--svg FILE|-" "--trace FILE|-" "  --log  "
                             "--log-level LEVELS" "--quiet  " "--captures N" "--seed S" "--condition NAME"
-                            "--scoring LIB" "--csv FILE" "--version"
+                            "--scoring LIB" "--csv FILE" "--dump-worst N DIR" "--version"
                             "Exit status:" "\n  0  " "\n  1  " "\n  2  " "Reading the report:" "\n  frames (N) "
                             "\n  step N: KIND " "FAILED KEY" "\n  ledgers " "\n  expectations ")
     string(FIND "${helpText}" "${expected}" at)
