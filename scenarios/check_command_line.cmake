@@ -49,6 +49,15 @@ expect_refused("zslsim eval: --captures needs a value" eval --captures)
 expect_refused("zslsim eval: --seed 4294967296: too large, at most 4294967295" eval --seed 4294967296)
 expect_refused("zslsim eval: unknown option '--fast'; zslsim --help lists the options" eval --fast)
 expect_refused("zslsim eval: unexpected argument 'run.json'; zslsim --help lists the options" eval run.json)
+expect_refused("zslsim eval: --condition underwater: no condition's name holds it (the conditions: tremor-1hz-steady, \
+tremor-1hz-shaky, tremor-4hz-steady, tremor-4hz-usual, tremor-4hz-shaky, tremor-8hz-steady, tremor-8hz-usual, \
+tremor-8hz-shaky, tremor-12hz-usual, tremor-12hz-shaky, walking, exposure-4ms, exposure-10ms, exposure-33ms, ois-on, \
+ois-off, ois-samples-missing, eyes-closed, fps-30, fps-60)" eval --condition underwater)
+expect_refused("zslsim eval: --scoring /nonexistent/libscore.so: No such file or directory"
+               eval --scoring /nonexistent/libscore.so)
+expect_refused("zslsim eval: --dump-worst needs a count and a directory" eval --dump-worst 3)
+expect_refused("zslsim eval: --dump-worst 3 /nonexistent: No such file or directory" eval --dump-worst 3 /nonexistent)
+expect_refused("zslsim eval: --csv /nonexistent/grades.csv: No such file or directory" eval --csv /nonexistent/grades.csv)
 expect_refused("zslsim: unknown option '--capture'; zslsim --help lists the options" --capture)
 expect_refused("zslsim: a second scenario file 'b.json': give one at most" a.json b.json)
 expect_refused("zslsim: --json needs a file name, or - for stdout" --json)
@@ -77,7 +86,8 @@ foreach(arguments IN ITEMS "--help" "-h" "eval;--help" "--quiet;--help")
     string(APPEND failures "\nzslsim ${arguments}: exit ${exitStatus}, stderr '${stderrText}'")
   endif()
   foreach(expected IN ITEMS "SCENARIO.json" "--json FILE|-" "--svg FILE|-" "--trace FILE|-" "  --log  "
-                            "--log-level LEVELS" "--quiet  " "--captures N" "--seed S" "--version"
+                            "--log-level LEVELS" "--quiet  " "--captures N" "--seed S" "--condition NAME"
+                            "--scoring LIB" "--csv FILE" "--dump-worst N DIR" "--version"
                             "Exit status:" "\n  0  " "\n  1  " "\n  2  " "Reading the report:" "\n  frames (N) "
                             "\n  step N: KIND " "FAILED KEY" "\n  ledgers " "\n  expectations ")
     string(FIND "${helpText}" "${expected}" at)
@@ -100,7 +110,7 @@ if(NOT exitStatus STREQUAL "0" OR NOT svgText MATCHES "^<\\?xml[^\n]*\n<svg " OR
 endif()
 
 # Eval's progress into a pipe: a line at each tenth, no carriage return, then the closing line.
-execute_process(COMMAND ${ZSLSIM} eval --captures 20 RESULT_VARIABLE exitStatus OUTPUT_VARIABLE tableText
+execute_process(COMMAND ${ZSLSIM} eval --captures 20 --condition tremor-1hz-steady RESULT_VARIABLE exitStatus OUTPUT_VARIABLE tableText
                 ERROR_VARIABLE progressText)
 set(tenths "")
 foreach(done RANGE 0 18 2)

@@ -42,7 +42,8 @@ const char HelpHint[] = "; zslsim --help lists the options";
 const char Help[] =
     R"(usage: zslsim [SCENARIO.json | -] [--json FILE|-] [--svg FILE|-] [--trace FILE|-] [--log]
               [--log-level LEVELS] [--quiet]
-       zslsim eval [--captures N] [--seed S] [--json]
+       zslsim eval [--captures N] [--seed S] [--condition NAME]... [--scoring LIB]
+              [--json FILE] [--csv FILE] [--svg FILE] [--dump-worst N DIR]
        zslsim --help | --version
 
 zslsim plays the feature graph, the sensor and a post-processing client around the real
@@ -69,12 +70,29 @@ Run a scenario:
                       UTILS, F2Req); the grammar of the TBMHOLDER_LOG variable
   --quiet             no text report and no step progress; the files above are still written
 
-Evaluate the selection (seeded random handheld captures; the library's first frame against the
-sharpest frame its walk took and against the newest AE-converged frame):
-  --captures N        captures to run, 1 to 100000 (default 200)
-  --seed S            the random seed, 0 to 4294967295 (default 1)
-  --json              the figures as JSON on stdout instead of the table
-  Progress goes to stderr: one line rewritten in place on a terminal, otherwise a line per tenth.
+Evaluate the selection on rendered pixels: seeded random captures under each condition (hand
+tremor at 1 to 12 Hz and three strengths, walking, exposure 4/10/33 ms, OIS on/off/samples missing,
+blinking faces, 30 and 60 fps; tools/zslsim/eval/conditions.cpp). Per capture the frames the
+selection rules admit are graded by the sharpness their pixels measure; the library's first frame,
+the newest AE-converged admitted frame and a seeded random admitted one are compared with the
+sharpest. The table gives per condition and rule the share within 5 % of the sharpest (95 %
+interval) and the mean pick/sharpest, then whether the condition meets the bar (library within 5 %
+in >= 95 % of captures, a margin over newest whose interval is above 0, no worse than random):
+  --captures N        captures per condition, 1 to 100000 (default 200)
+  --seed S            the random seed, 0 to 4294967295 (default 1); capture i of a condition is the
+                      same for the same seed wherever it runs
+  --condition NAME    run only the conditions whose name holds NAME (repeatable: any of them)
+  --scoring LIB       the scoring library the captures load: reference (the default, framesel/),
+                      none (no scoring library: the library's order without scores), or the path of
+                      any library with the scoring entry points
+  --json FILE         also write the figures per condition and rule as JSON
+  --csv FILE          also write one row per capture: best frame, each rule's frame and ratio
+  --svg FILE          also write box plots of pick/sharpest per condition and rule
+  --dump-worst N DIR  also write the N captures whose library pick/sharpest is lowest into the
+                      directory DIR as scenario files (CONDITION-INDEX.json); zslsim FILE replays one
+                      with the same frames and the same selection
+  Every FILE and DIR is checked before the run. Progress goes to stderr: one line rewritten in
+  place on a terminal, otherwise a line per tenth.
 
 Exit status:
   0  the run completed, every expectation held and the ledgers are clean (eval: every capture ran
@@ -407,20 +425,120 @@ int RunMain(const RunArguments& arguments)
 
 // ---- zslsim eval [options] ----
 
+/// Empty when `value` names at least one condition; otherwise why not.
+std::string CheckConditionFilter(const std::string& value)
+{
+    if (!zslsim::SelectedConditions({value}).empty())
+    {
+        return "";
+    }
+    std::string names;
+    for (const std::string& name : zslsim::SelectedConditions({}))
+    {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return "no condition's name holds it (the conditions: " + names + ")";
+}
+
+/// Empty when `path` is a scoring library that can be read; otherwise why not.
+std::string CheckScoring(const std::string& path)
+{
+    struct stat info = {};
+    if (path == "reference" || path == "none")
+    {
+        return "";
+    }
+    if (stat(path.c_str(), &info) != 0)
+    {
+        return std::strerror(errno);
+    }
+    return S_ISREG(info.st_mode) ? "" : "not a regular file";
+}
+
+/// Empty when the value of eval option `argument` is valid (stored in `options`); otherwise why not.
+std::string ReadEvalValue(const std::string& argument, const std::string& value, zslsim::EvalOptions& options)
+{
+    if (argument == "--captures")
+    {
+        return ReadNumber(value, 1, MaxCaptures, options.captures);
+    }
+    if (argument == "--seed")
+    {
+        return ReadNumber(value, 0, UINT32_MAX, options.seed);
+    }
+    if (argument == "--condition")
+    {
+        options.conditions.push_back(value);
+        return CheckConditionFilter(value);
+    }
+    if (argument == "--scoring")
+    {
+        options.scoring = value;
+        return CheckScoring(value);
+    }
+    std::string& path = (argument == "--json")  ? options.jsonPath
+                        : (argument == "--csv") ? options.csvPath
+                                                : options.svgPath;
+    path              = value;
+    return WhyNotWritable(value);
+}
+
+/// Empty when `path` is a directory files can be created in; otherwise why not.
+std::string WhyNotDirectory(const std::string& path)
+{
+    struct stat info = {};
+    if (stat(path.c_str(), &info) != 0)
+    {
+        return std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode))
+    {
+        return "not a directory";
+    }
+    return access(path.c_str(), W_OK | X_OK) == 0 ? "" : std::strerror(errno);
+}
+
+/// Empty when `--dump-worst N DIR` at `index` is complete and valid (stored in `options`).
+std::string ReadDumpWorst(int argc, char** argv, int& index, zslsim::EvalOptions& options)
+{
+    std::string count;
+    if (!TakeValue(argc, argv, index, count) || !TakeValue(argc, argv, index, options.dumpDir))
+    {
+        return "--dump-worst needs a count and a directory";
+    }
+    std::string why = ReadNumber(count, 1, MaxCaptures, options.dumpWorst);
+    if (!why.empty())
+    {
+        return "--dump-worst " + count + ": " + why;
+    }
+    why = WhyNotDirectory(options.dumpDir);
+    return why.empty() ? "" : "--dump-worst " + count + " " + options.dumpDir + ": " + why;
+}
+
 /// Empty when the eval arguments (after "eval") are understood and valid.
 std::string ParseEvalArguments(int argc, char** argv, zslsim::EvalOptions& options)
 {
+    static const char* const kValued[] = {"--captures", "--seed", "--condition", "--scoring",
+                                          "--json",     "--csv",  "--svg"};
     for (int index = 2; index < argc; index++)
     {
         std::string argument = argv[index];
         std::string value;
-        std::string why;
-        if (argument == "--json")
+        bool        known = false;
+        if (argument == "--dump-worst")
         {
-            options.json = true;
+            std::string why = ReadDumpWorst(argc, argv, index, options);
+            if (!why.empty())
+            {
+                return why;
+            }
             continue;
         }
-        if (argument != "--captures" && argument != "--seed")
+        for (const char* pName : kValued)
+        {
+            known = known || argument == pName;
+        }
+        if (!known)
         {
             return ((argument.size() > 1 && argument[0] == '-') ? "unknown option '" : "unexpected argument '") +
                    argument + "'" + HelpHint;
@@ -429,8 +547,7 @@ std::string ParseEvalArguments(int argc, char** argv, zslsim::EvalOptions& optio
         {
             return argument + " needs a value";
         }
-        why = (argument == "--captures") ? ReadNumber(value, 1, MaxCaptures, options.captures)
-                                         : ReadNumber(value, 0, UINT32_MAX, options.seed);
+        std::string why = ReadEvalValue(argument, value, options);
         if (!why.empty())
         {
             return argument + " " + value + ": " + why;

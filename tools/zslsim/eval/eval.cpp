@@ -1,17 +1,18 @@
-// Selection quality: runs seeded random handheld captures and compares the library's first frame and
-// the newest AE-converged frame with the least blurred frame the walk took.
+// Selection quality graded on pixels: runs each condition's seeded captures, grades them by the
+// sharpness their frames measure, and writes the figures.
 #include "eval/eval.h"
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "eval/figures.h"
-#include "eval/randomscenario.h"
+#include "eval/capturegrading.h"
+#include "eval/conditions.h"
+#include "eval/worstcaptures.h"
 #include "run/simulator.h"
 
 namespace zslsim
@@ -19,166 +20,192 @@ namespace zslsim
 namespace
 {
 
-constexpr uint64_t AeConverged = 2;
+constexpr double kMeetsWithin = 0.95;
 
-const FrameRow* RowOf(const RunResult& run, uint32_t seq)
+class Progress
 {
-    for (const FrameRow& row : run.frames)
+public:
+    Progress(const EvalOptions& options, size_t total) : m_options(options), m_total(total) { Show(0); }
+
+    void Show(size_t done) const
     {
-        if (row.seq == seq)
+        if (!m_options.progress)
         {
-            return &row;
+            return;
+        }
+        if (m_options.progressInPlace)
+        {
+            std::cerr << "eval: " << done << "/" << m_total << "\r" << std::flush;
+            return;
+        }
+        // A line where a new tenth begins; the closing line says the whole count and the time.
+        const size_t tenth  = done * 10 / m_total;
+        const bool   begins = (done == 0) || tenth != (done - 1) * 10 / m_total;
+        if (begins && done < m_total)
+        {
+            std::cerr << "eval: " << done << "/" << m_total << "\n" << std::flush;
+        }
+    }
+
+    void Close() const
+    {
+        if (m_options.progress)
+        {
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - m_started;
+            std::cerr << "eval: " << m_total << "/" << m_total << " in " << std::fixed << std::setprecision(1)
+                      << took.count() << " s\n";
+        }
+    }
+
+private:
+    const EvalOptions&                    m_options;
+    size_t                                m_total;
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+};
+
+const Condition* ConditionNamed(const std::string& name)
+{
+    for (const Condition& condition : EvalConditions())
+    {
+        if (condition.name == name)
+        {
+            return &condition;
         }
     }
     return nullptr;
 }
 
-const StepResult* FirstSelect(const RunResult& run)
+/// Writes `write` into `path`; false with the reason on stderr.
+template <typename Write> bool WriteFile(const std::string& path, Write write)
 {
-    for (const StepResult& step : run.steps)
+    std::ofstream file(path);
+    write(file);
+    file.close();
+    if (!file)
     {
-        if (step.kind == StepKind::Select)
-        {
-            return &step;
-        }
-    }
-    return nullptr;
-}
-
-/// The rule most open-source camera HALs use: the newest complete frame with metadata whose AE state
-/// reads converged, whether the walk took it or not.
-std::optional<double> NewestConvergedBlur(const RunResult& run)
-{
-    for (auto row = run.frames.rbegin(); row != run.frames.rend(); ++row)
-    {
-        if (row->list == FrameList::Consumer && row->hasMetadata && row->aeState == AeConverged)
-        {
-            return row->motionMrad;
-        }
-    }
-    return std::nullopt;
-}
-
-/// The blur of each rule's frame in one run; false with `fault` when the run does not count.
-bool ScoreRun(const RunResult& run, CaptureBlur& blur, std::string& fault)
-{
-    if (!run.error.empty())
-    {
-        fault = "not set up: " + run.error;
+        std::cerr << "zslsim eval: " << path << ": could not be written\n";
         return false;
     }
-    if (!run.ledgers.Clean())
-    {
-        fault = "ledgers not clean: " + run.ledgers.report;
-        return false;
-    }
-    const StepResult* pSelect = FirstSelect(run);
-    if (pSelect == nullptr || !pSelect->result || *pSelect->result != 0 || pSelect->zslFinalList.empty())
-    {
-        fault = "nothing selected";
-        return false;
-    }
-
-    std::optional<double> oracle;
-    bool                  firstTaken = false;
-    const uint32_t        first      = pSelect->zslFinalList.front();
-    for (const WalkReason& reason : pSelect->reasons)
-    {
-        if (!reason.taken)
-        {
-            continue;
-        }
-        const FrameRow* pRow = RowOf(run, reason.seq);
-        if (pRow == nullptr)
-        {
-            fault = "the walk took frame " + std::to_string(reason.seq) + ", which was never streamed";
-            return false;
-        }
-        if (!oracle || pRow->motionMrad < *oracle)
-        {
-            oracle = pRow->motionMrad;
-        }
-        if (reason.seq == first)
-        {
-            firstTaken   = true;
-            blur.library = pRow->motionMrad;
-        }
-    }
-    if (!firstTaken)
-    {
-        fault = "the first selected frame " + std::to_string(first) + " is not one the walk took";
-        return false;
-    }
-    blur.oracle   = *oracle;
-    blur.baseline = NewestConvergedBlur(run);
     return true;
 }
 
-void ShowProgress(const EvalOptions& options, uint32_t done)
+bool WriteOutputs(const EvalOptions& options, const std::vector<CaptureGrade>& grades,
+                  const std::vector<ConditionGrade>& conditions)
 {
-    if (!options.progress)
+    bool written = true;
+    if (!options.jsonPath.empty())
     {
-        return;
+        written &=
+            WriteFile(options.jsonPath, [&](std::ostream& out) { out << GradesJson(conditions).dump(2) << "\n"; });
     }
-    if (options.progressInPlace)
+    if (!options.csvPath.empty())
     {
-        std::cerr << "eval: " << done << "/" << options.captures << "\r" << std::flush;
-        return;
+        written &= WriteFile(options.csvPath, [&](std::ostream& out) { WriteGradesCsv(grades, out); });
     }
-    // A line where a new tenth begins; the closing line says the whole count and the time.
-    const uint64_t tenth  = static_cast<uint64_t>(done) * 10 / options.captures;
-    const bool     begins = (done == 0) || tenth != static_cast<uint64_t>(done - 1) * 10 / options.captures;
-    if (begins && done < options.captures)
+    if (!options.svgPath.empty())
     {
-        std::cerr << "eval: " << done << "/" << options.captures << "\n" << std::flush;
+        written &= WriteFile(options.svgPath, [&](std::ostream& out) { WriteGradesSvg(conditions, out); });
     }
+    if (options.dumpWorst != 0)
+    {
+        written &= DumpWorstCaptures(options, grades);
+    }
+    return written;
 }
 
 } // namespace
 
-int RunEvaluation(const EvalOptions& options, std::ostream& out)
+std::vector<std::string> SelectedConditions(const std::vector<std::string>& filters)
+{
+    std::vector<std::string> names;
+    for (const Condition& condition : EvalConditions())
+    {
+        bool chosen = filters.empty();
+        for (const std::string& filter : filters)
+        {
+            chosen = chosen || condition.name.find(filter) != std::string::npos;
+        }
+        if (chosen)
+        {
+            names.push_back(condition.name);
+        }
+    }
+    return names;
+}
+
+Scenario EvalCapture(const EvalOptions& options, const std::string& condition, uint32_t index)
+{
+    const Condition* pCondition = ConditionNamed(condition);
+    return ConditionCapture(condition, pCondition != nullptr ? pCondition->spec : CaptureSpec(), options.seed, index,
+                            options.scoring);
+}
+
+std::vector<CaptureGrade> GradeCaptures(const EvalOptions& options, uint32_t& failedRuns)
 {
     RunOptions runOptions;
     runOptions.quiet = true;
 
-    const auto               started = std::chrono::steady_clock::now();
-    std::vector<CaptureBlur> blurs;
-    uint32_t                 failedRuns = 0;
-    ShowProgress(options, 0);
-    for (uint32_t index = 0; index < options.captures; ++index)
+    const std::vector<std::string> names = SelectedConditions(options.conditions);
+    const Progress                 progress(options, names.size() * options.captures);
+    std::vector<CaptureGrade>      grades;
+    size_t                         done = 0;
+    failedRuns                          = 0;
+    for (const std::string& name : names)
     {
-        const Scenario  scenario = RandomHandheldScenario(options.seed, index);
-        const RunResult run      = RunScenario(scenario, runOptions);
-        CaptureBlur     blur;
-        std::string     fault;
-        if (ScoreRun(run, blur, fault))
+        for (uint32_t index = 0; index < options.captures; ++index)
         {
-            blurs.push_back(blur);
+            const Scenario  scenario = EvalCapture(options, name, index);
+            const RunResult run      = RunScenario(scenario, runOptions);
+            CaptureGrade    grade;
+            grade.condition = name;
+            std::string fault;
+            if (GradeCapture(scenario, run, options.seed, index, grade, fault))
+            {
+                grades.push_back(grade);
+            }
+            else
+            {
+                ++failedRuns;
+                std::cerr << "eval: " << name << " capture " << index << " (seed " << options.seed
+                          << ") failed: " << fault << "\n";
+            }
+            progress.Show(++done);
         }
-        else
-        {
-            ++failedRuns;
-            std::cerr << "eval: capture " << index << " (seed " << options.seed << ") failed: " << fault << "\n";
-        }
-        ShowProgress(options, index + 1);
     }
-    if (options.progress)
-    {
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-        std::cerr << "eval: " << options.captures << "/" << options.captures << " in " << std::fixed
-                  << std::setprecision(1) << took.count() << " s\n";
-    }
+    progress.Close();
+    return grades;
+}
 
-    const EvalFigures figures = SummariseCaptures(blurs, options.captures, options.seed, failedRuns);
-    if (options.json)
+std::string VerdictOf(const ConditionGrade& condition)
+{
+    const RuleGrade& library = condition.Rule(GradedRule::Library);
+    const RuleGrade& random  = condition.Rule(GradedRule::Random);
+    const bool       within  = library.within5.value >= kMeetsWithin;
+    const bool       beats   = condition.libraryOverNewest.low > 0.0;
+    const bool       noWorse = library.meanRatio >= random.meanRatio && library.within5.value >= random.within5.value;
+    std::string      words   = condition.name + ": " + ((within && beats && noWorse) ? "meets" : "does not meet");
+    words += within ? "; library within 5% in >= 95% of captures" : "; library within 5% in < 95% of captures";
+    words += beats ? "; beats newest (whole margin interval above 0)"
+                   : "; does not beat newest (margin interval reaches 0 or below)";
+    words += noWorse ? "; no worse than random" : "; worse than random";
+    return words;
+}
+
+int RunEvaluation(const EvalOptions& options, std::ostream& out)
+{
+    uint32_t                          failedRuns = 0;
+    const std::vector<CaptureGrade>   grades     = GradeCaptures(options, failedRuns);
+    const std::vector<ConditionGrade> conditions = GradeConditions(grades);
+    out << "Selection graded on pixels: " << options.captures << " captures per condition, seed " << options.seed
+        << ", scoring " << options.scoring << ", " << failedRuns << " failed runs\n\n";
+    WriteGradesTable(conditions, out);
+    out << "\n";
+    for (const ConditionGrade& condition : conditions)
     {
-        out << FiguresJson(figures).dump(2) << "\n";
+        out << VerdictOf(condition) << "\n";
     }
-    else
-    {
-        WriteFiguresTable(figures, out);
-    }
-    return failedRuns == 0 ? 0 : 1;
+    const bool written = WriteOutputs(options, grades, conditions);
+    return (failedRuns == 0 && written) ? 0 : 1;
 }
 
 } // namespace zslsim

@@ -1,20 +1,42 @@
-// Seeded random handheld captures for the evaluation: a 30 fps stream under a hand shake that may calm
-// for a moment, AE settling at its start, now and then a manual-exposure frame among the newest, and
-// one multi-frame ZSL snapshot scored by the reference library.
+// Seeded random captures for the evaluation, drawn under one condition: a rendered stream under a hand
+// tremor (or a walk), AE settling at its start, now and then a manual-exposure frame among the newest,
+// and one multi-frame ZSL snapshot.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "scenario/scenario.h"
 
 namespace zslsim
 {
 
-/// Capture `index` of the evaluation seeded `seed`; the same pair always gives the same scenario, and
-/// each capture can be rebuilt on its own. Every frame is complete (nothing still produced, so a run
-/// never waits for the sensor), the newest frames are AE-converged with metadata, and the snapshot
-/// asks for 3 to 6 ZSL frames of the default exposure type, so the consumer walk takes that many and
-/// the best-shot ordering puts the one it scores best first.
-Scenario RandomHandheldScenario(uint32_t seed, uint32_t index);
+/// How the stabiliser behaves in a condition's captures.
+enum class OisMode
+{
+    Off,
+    On,
+    SamplesMissing, ///< the lens moves, the sensor service streams none of its samples
+};
+
+/// What a condition fixes about its captures; everything else is drawn per capture.
+struct CaptureSpec
+{
+    uint32_t                  fps         = 30;
+    double                    tremorHz    = 4.0;
+    std::pair<double, double> amplitude   = {0.3, 0.8}; ///< gyro rate (rad/s), drawn uniformly
+    std::pair<double, double> exposureMs  = {4.0, 20.0};
+    OisMode                   ois         = OisMode::Off;
+    bool                      walking     = false; ///< a slow, wide sway (see conditions.cpp)
+    bool                      eyesClosing = false; ///< a face whose eyes are shut on some frames
+};
+
+/// Capture `index` of condition `condition` seeded `seed`: the same three always give the same
+/// scenario, and each capture can be rebuilt on its own. Every frame is complete, rendered at
+/// 256 x 192; the newest frames are AE-converged with metadata, and the snapshot asks for 3 to 6 ZSL
+/// frames of the default exposure type, scored by `scoring` ("reference" or a library path).
+Scenario ConditionCapture(const std::string& condition, const CaptureSpec& spec, uint32_t seed, uint32_t index,
+                          const std::string& scoring);
 
 } // namespace zslsim
