@@ -256,6 +256,12 @@ TEST(JsonReport, EveryFrameCarriesItsListAeExposureMotionAndScores)
     EXPECT_EQ(report["frames"][2]["hasMetadata"], false);
     EXPECT_EQ(report["frames"][0]["list"], "gone");
     EXPECT_TRUE(report["frames"][1]["scores"].empty());
+
+    // A rendered frame carries the sharpness measured on its pixels; an unrendered one has no key.
+    run.frames[1].sharpness = 0.875;
+    const Json rendered     = ReportOf(run);
+    EXPECT_EQ(rendered["frames"][1]["sharpness"], 0.875);
+    EXPECT_FALSE(rendered["frames"][2].contains("sharpness"));
 }
 
 TEST(JsonReport, AnyScenarioNameParsesBack)

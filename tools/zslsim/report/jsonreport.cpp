@@ -14,8 +14,9 @@ namespace
 {
 using Json = nlohmann::ordered_json;
 
-/// Raised whenever a key changes meaning or goes; 2 added the frames, the walk's full reasons, the
-/// selection's counts, outcome and window, and a lookup's anchor, waits and fill.
+/// Raised whenever a key changes meaning or goes; 2 added the frames (with a rendered frame's
+/// sharpness), the walk's full reasons, the selection's counts, outcome and window, and a lookup's
+/// anchor, waits and fill.
 constexpr int kReportSchemaVersion = 2;
 
 /// A float score as the shortest decimal a reader expects (0.93, not 0.9300000071525879).
@@ -160,6 +161,10 @@ Json FrameArray(const RunResult& run)
                               {"motionMrad", frame.motionMrad},
                               {"streamedLater", frame.streamedLater},
                               {"scores", std::move(scores)}});
+        if (frame.sharpness.has_value())
+        {
+            frames.back()["sharpness"] = *frame.sharpness; // measured on the rendered pixels
+        }
     }
     return frames;
 }
