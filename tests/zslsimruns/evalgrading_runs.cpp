@@ -38,13 +38,13 @@ struct Fixture
     {
         for (uint32_t seq = 1; seq <= kFrames; ++seq)
         {
-            zslsim::FrameSpec spec;
-            spec.seq               = seq;
-            spec.sensorTimestampNs = kFirstNs + seq * kIntervalNs;
-            scenario.frames.push_back(spec);
+            zslsim::FrameSpec frame;
+            frame.seq               = seq;
+            frame.sensorTimestampNs = kFirstNs + seq * kIntervalNs;
+            scenario.frames.push_back(frame);
             FrameRow row;
             row.seq               = seq;
-            row.sensorTimestampNs = spec.sensorTimestampNs;
+            row.sensorTimestampNs = frame.sensorTimestampNs;
             row.aeState           = 2;
             row.sharpness         = 0.5 + 0.05 * seq;
             run.frames.push_back(row);

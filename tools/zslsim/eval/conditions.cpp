@@ -12,52 +12,52 @@ constexpr std::pair<double, double> Steady = {0.05, 0.2};
 constexpr std::pair<double, double> Usual  = {0.3, 0.8};
 constexpr std::pair<double, double> Shaky  = {0.8, 2.0};
 
-CaptureSpec Tremor(double hz, std::pair<double, double> amplitude)
+CaptureSettings Tremor(double hz, std::pair<double, double> amplitude)
 {
-    CaptureSpec spec;
-    spec.tremorHz  = hz;
-    spec.amplitude = amplitude;
-    return spec;
+    CaptureSettings settings;
+    settings.tremorHz  = hz;
+    settings.amplitude = amplitude;
+    return settings;
 }
 
-CaptureSpec Exposure(double ms)
+CaptureSettings Exposure(double ms)
 {
-    CaptureSpec spec;
-    spec.exposureMs = {ms, ms};
-    return spec;
+    CaptureSettings settings;
+    settings.exposureMs = {ms, ms};
+    return settings;
 }
 
-CaptureSpec Stabilised(OisMode mode)
+CaptureSettings Stabilised(OisMode mode)
 {
-    CaptureSpec spec;
-    spec.ois = mode;
-    return spec;
+    CaptureSettings settings;
+    settings.ois = mode;
+    return settings;
 }
 
 /// A walker's slow, wide sway. The footfalls' jolts are left out: the renderer moves the camera by the
 /// shake alone, so a jolt given as explicit gyro samples would reach the library's gyro but not the pixels.
-CaptureSpec Walking()
+CaptureSettings Walking()
 {
-    CaptureSpec spec;
-    spec.walking   = true;
-    spec.tremorHz  = 1.8;
-    spec.amplitude = {0.8, 1.6};
-    return spec;
+    CaptureSettings settings;
+    settings.walking   = true;
+    settings.tremorHz  = 1.8;
+    settings.amplitude = {0.8, 1.6};
+    return settings;
 }
 
-CaptureSpec Blinking()
+CaptureSettings Blinking()
 {
-    CaptureSpec spec;
-    spec.eyesClosing = true;
-    return spec;
+    CaptureSettings settings;
+    settings.eyesClosing = true;
+    return settings;
 }
 
-CaptureSpec Rate(uint32_t fps)
+CaptureSettings Rate(uint32_t fps)
 {
-    CaptureSpec spec;
-    spec.fps        = fps;
-    spec.exposureMs = {4.0, fps == 60 ? 15.0 : 30.0};
-    return spec;
+    CaptureSettings settings;
+    settings.fps        = fps;
+    settings.exposureMs = {4.0, fps == 60 ? 15.0 : 30.0};
+    return settings;
 }
 
 std::vector<Condition> BuildConditions()

@@ -12,8 +12,8 @@ namespace zslsim
 
 struct Condition
 {
-    std::string name;
-    CaptureSpec spec;
+    std::string     name;
+    CaptureSettings settings;
 };
 
 /// Every condition, in the order the figures list them.

@@ -136,8 +136,8 @@ std::vector<std::string> SelectedConditions(const std::vector<std::string>& filt
 Scenario EvalCapture(const EvalOptions& options, const std::string& condition, uint32_t index)
 {
     const Condition* pCondition = ConditionNamed(condition);
-    return ConditionCapture(condition, pCondition != nullptr ? pCondition->spec : CaptureSpec(), options.seed, index,
-                            options.scoring);
+    return ConditionCapture(condition, pCondition != nullptr ? pCondition->settings : CaptureSettings(), options.seed,
+                            index, options.scoring);
 }
 
 std::vector<CaptureGrade> GradeCaptures(const EvalOptions& options, uint32_t& failedRuns)

@@ -71,11 +71,11 @@ int64_t Milliseconds(double ms)
 }
 
 /// A tremor of the condition's pace and a drawn strength that stops for up to two short moments.
-Shake TremorShake(Draw& draw, const CaptureSpec& spec, uint64_t firstNs, uint64_t lastNs)
+Shake TremorShake(Draw& draw, const CaptureSettings& settings, uint64_t firstNs, uint64_t lastNs)
 {
     Shake shake;
-    shake.amplitude       = draw.Real(spec.amplitude);
-    shake.frequencyHz     = spec.tremorHz * draw.Real(0.9, 1.1);
+    shake.amplitude       = draw.Real(settings.amplitude);
+    shake.frequencyHz     = settings.tremorHz * draw.Real(0.9, 1.1);
     shake.seed            = draw.Word();
     const uint32_t stills = draw.Integer(0, 2);
     for (uint32_t i = 0; i < stills; ++i)
@@ -168,12 +168,12 @@ OisModelSettings Stabiliser(Draw& draw, OisMode mode)
 
 } // namespace
 
-Scenario ConditionCapture(const std::string& condition, const CaptureSpec& spec, uint32_t seed, uint32_t index,
+Scenario ConditionCapture(const std::string& condition, const CaptureSettings& settings, uint32_t seed, uint32_t index,
                           const std::string& scoring)
 {
     Draw draw(seed, NameHash(condition), index);
 
-    const uint64_t intervalNs = 1000000000ull / spec.fps;
+    const uint64_t intervalNs = 1000000000ull / settings.fps;
     Scenario       scenario;
     scenario.name            = condition + " capture " + std::to_string(index) + " (seed " + std::to_string(seed) + ")";
     scenario.scoring         = scoring;
@@ -190,7 +190,7 @@ Scenario ConditionCapture(const std::string& condition, const CaptureSpec& spec,
     const uint32_t count      = inWindow + draw.Integer(2, 6);
     const uint32_t wanted     = draw.Integer(3, 6);
     const int64_t  longestNs  = static_cast<int64_t>(intervalNs) - 1000000;
-    const double   exposureMs = draw.Real(spec.exposureMs);
+    const double   exposureMs = draw.Real(settings.exposureMs);
     const int64_t  exposureNs = std::min<int64_t>(Milliseconds(exposureMs), longestNs);
     const int64_t  skewNs = std::min<int64_t>(Milliseconds(draw.Real(2.0, 10.0)), static_cast<int64_t>(intervalNs) / 2);
     for (uint32_t i = 0; i < count; ++i)
@@ -207,17 +207,17 @@ Scenario ConditionCapture(const std::string& condition, const CaptureSpec& spec,
     {
         FrameSpec& manual = scenario.frames[count - 1 - draw.Integer(0, wanted - 1)];
         manual.frameType  = ManualExposureFrame;
-        manual.exposureNs = std::min<int64_t>(Milliseconds(draw.Real(spec.exposureMs)), longestNs);
+        manual.exposureNs = std::min<int64_t>(Milliseconds(draw.Real(settings.exposureMs)), longestNs);
     }
 
     const uint64_t firstNs = scenario.frames.front().qtimerNs - static_cast<uint64_t>(exposureNs);
     const uint64_t lastNs  = scenario.frames.back().qtimerNs + static_cast<uint64_t>(skewNs);
-    scenario.shake         = TremorShake(draw, spec, firstNs, lastNs);
-    if (spec.eyesClosing)
+    scenario.shake         = TremorShake(draw, settings, firstNs, lastNs);
+    if (settings.eyesClosing)
     {
         AddFace(draw, scenario.frames);
     }
-    scenario.ois = Stabiliser(draw, spec.ois);
+    scenario.ois = Stabiliser(draw, settings.ois);
 
     scenario.streamTemplate = StreamFrame(count, intervalNs, exposureNs, skewNs);
     scenario.capture        = ZslCapture(wanted, windowNs);

@@ -21,7 +21,7 @@ enum class OisMode
 };
 
 /// What a condition fixes about its captures; everything else is drawn per capture.
-struct CaptureSpec
+struct CaptureSettings
 {
     uint32_t                  fps         = 30;
     double                    tremorHz    = 4.0;
@@ -36,7 +36,7 @@ struct CaptureSpec
 /// scenario, and each capture can be rebuilt on its own. Every frame is complete, rendered at
 /// 256 x 192; the newest frames are AE-converged with metadata, and the snapshot asks for 3 to 6 ZSL
 /// frames of the default exposure type, scored by `scoring` ("reference" or a library path).
-Scenario ConditionCapture(const std::string& condition, const CaptureSpec& spec, uint32_t seed, uint32_t index,
+Scenario ConditionCapture(const std::string& condition, const CaptureSettings& settings, uint32_t seed, uint32_t index,
                           const std::string& scoring);
 
 } // namespace zslsim
