@@ -19,30 +19,13 @@
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
 #include "support/allocationcounter.h"
+#include "support/offagainstempty.h"
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 /// Statements per timed block: long enough that reading the clock is lost in the noise.
 const int kOffBlock = 16384;
 const int kOnBlock  = 64;
-
-double Seconds(Clock::time_point start, Clock::time_point end)
-{
-    return std::chrono::duration<double>(end - start).count();
-}
-
-/// The middle of the per-round ratios: a round that the scheduler interrupted cannot move it.
-double Median(std::vector<double> ratios)
-{
-    if (ratios.empty())
-    {
-        return 0;
-    }
-    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
-    return ratios[ratios.size() / 2];
-}
 
 /// Points stderr (where liblog prints on this host) at /dev/null for its lifetime.
 class QuietStderr
@@ -124,67 +107,26 @@ __attribute__((noinline)) void EmptyBlock(uint64_t& counter)
     counter = value;
 }
 
-double TimedOff(uint64_t& counter, uint64_t& allocations)
-{
-    Clock::time_point start = Clock::now();
-    OffBlock(counter, allocations);
-    return Seconds(start, Clock::now());
-}
-
-double TimedEmpty(uint64_t& counter)
-{
-    Clock::time_point start = Clock::now();
-    EmptyBlock(counter);
-    return Seconds(start, Clock::now());
-}
-
 void BM_LogStatementOff(benchmark::State& state)
 {
     host::ResetPlatform();
     host::EnableAllLogs(true);
     g_enableChxLogs[ChxLogLevelInfo] &= ~(1u << ChxLogGroupTBM); // only the statement's own bit is off
-    g_enableSystemLog                = 1;
-    UINT64              callsBefore  = host::LogSystemCallCount();
-    double              offSeconds   = 0;
-    double              emptySeconds = 0;
-    uint64_t            allocations  = 0;
-    uint64_t            statements   = 0;
-    uint64_t            counter      = 0;
-    bool                offFirst     = true;
-    std::vector<double> ratios;
-    for (auto _ : state)
-    {
-        // Alternating which loop runs first keeps any warm-up or frequency drift off one side.
-        double off   = 0;
-        double empty = 0;
-        if (offFirst)
-        {
-            off   = TimedOff(counter, allocations);
-            empty = TimedEmpty(counter);
-        }
-        else
-        {
-            empty = TimedEmpty(counter);
-            off   = TimedOff(counter, allocations);
-        }
-        offSeconds += off;
-        emptySeconds += empty;
-        ratios.push_back(off / empty);
-        statements += kOffBlock;
-        offFirst = !offFirst;
-    }
-    bool reached      = host::LogSystemCallCount() != callsBefore;
-    g_enableSystemLog = 0;
+    g_enableSystemLog                        = 1;
+    UINT64                       callsBefore = host::LogSystemCallCount();
+    const bench::OffAgainstEmpty measured    = bench::MeasureOffAgainstEmpty(state, OffBlock, EmptyBlock, kOffBlock);
+    bool                         reached     = host::LogSystemCallCount() != callsBefore;
+    g_enableSystemLog                        = 0;
     host::ResetPlatform();
     if (reached)
     {
         state.SkipWithError("an off statement reached the CHI sink");
         return;
     }
-    state.counters["ratio"]   = Median(ratios);
-    state.counters["offNs"]   = offSeconds * 1e9 / static_cast<double>(statements);
-    state.counters["emptyNs"] = emptySeconds * 1e9 / static_cast<double>(statements);
-    ReportAllocations(state, "allocsPerStatement", allocations, statements);
+    state.counters["ratio"]   = measured.ratio;
+    state.counters["offNs"]   = measured.offNs;
+    state.counters["emptyNs"] = measured.emptyNs;
+    ReportAllocations(state, "allocsPerStatement", measured.allocations, measured.statements);
 }
 BENCHMARK(BM_LogStatementOff);
 
@@ -231,14 +173,16 @@ struct OnTotals
 
 void OnBlock(OnWay way, OnTotals& totals, UINT32& seqId)
 {
-    uint64_t          before = bench::Allocations();
-    Clock::time_point start  = Clock::now();
-    for (int i = 0; i < kOnBlock; i++)
-    {
-        seqId++;
-        EmitOn(way, seqId, 1000000000ull + seqId * 33333333ull, &totals);
-    }
-    totals.lastBlock = Seconds(start, Clock::now());
+    uint64_t before  = bench::Allocations();
+    totals.lastBlock = bench::TimedSeconds(
+        [&]
+        {
+            for (int i = 0; i < kOnBlock; i++)
+            {
+                seqId++;
+                EmitOn(way, seqId, 1000000000ull + seqId * 33333333ull, &totals);
+            }
+        });
     totals.seconds += totals.lastBlock;
     totals.allocations += bench::Allocations() - before;
 }
@@ -280,8 +224,8 @@ void BM_LogStatementOn(benchmark::State& state)
     }
     g_enableSystemLog = 0;
     host::ResetPlatform();
-    state.counters["ratio"]        = Median(ratios);
-    state.counters["twoPassRatio"] = Median(twoPassRatios);
+    state.counters["ratio"]        = bench::Median(ratios);
+    state.counters["twoPassRatio"] = bench::Median(twoPassRatios);
     state.counters["onNs"]         = statement.seconds * 1e9 / static_cast<double>(perWay);
     state.counters["referenceNs"]  = reference.seconds * 1e9 / static_cast<double>(perWay);
     ReportAllocations(state, "allocsPerStatement", statement.allocations, perWay);

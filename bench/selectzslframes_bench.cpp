@@ -25,6 +25,7 @@
 #include "hostplatform/control/logcapture.h"
 #include "select/zslselectrequest.h"
 #include "support/allocationcounter.h"
+#include "support/offagainstempty.h"
 
 namespace
 {
@@ -246,16 +247,6 @@ double TimedSelection(ChiTBMHolder* pHolder, ZSLSelectRequest& request, bool tra
     return (result == 0) ? std::chrono::duration<double>(end - start).count() : 0.0;
 }
 
-double MedianOf(std::vector<double> values)
-{
-    if (values.empty())
-    {
-        return 0.0;
-    }
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
-
 /// The default capture with plain ordering, a selection with tracing on beside one with it off in every
 /// iteration (which goes first alternates): what tracing costs a selection, and the events it reports.
 void BM_SelectZSLFramesTraced(benchmark::State& state)
@@ -299,8 +290,8 @@ void BM_SelectZSLFramesTraced(benchmark::State& state)
         traced.push_back(on);
         untraced.push_back(off);
     }
-    double onUs                         = MedianOf(traced) * 1e6;
-    double offUs                        = MedianOf(untraced) * 1e6;
+    double onUs                         = bench::Median(traced) * 1e6;
+    double offUs                        = bench::Median(untraced) * 1e6;
     state.counters["traced_us"]         = onUs;
     state.counters["untraced_us"]       = offUs;
     state.counters["cost_us"]           = onUs - offUs;

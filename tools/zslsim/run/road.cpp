@@ -147,15 +147,25 @@ StepResult ClientRoad::Run(const Step& step, size_t index)
         break;
     }
     out.endNs = MonotonicNs();
-    KeepTrace(out);
+    ReadTrace(out);
     out.mismatches = CompareWithExpect(out, step.expect);
     return out;
 }
 
-void ClientRoad::KeepTrace(StepResult& out)
+void ClientRoad::ReadTrace(StepResult& out)
 {
-    std::vector<host::TraceEvent> events  = host::TraceEvents();
-    size_t                        dropped = host::DroppedTraceEvents();
+    // Read once, after the step: what a selection or lookup reports is told apart from the frames'
+    // build and release by thread and by kind, so those events do not disturb it.
+    const std::vector<host::TraceEvent> events = host::TraceEvents();
+    if (out.kind == StepKind::Select)
+    {
+        ReadSelection(events, out);
+    }
+    else if (out.kind == StepKind::Find)
+    {
+        ReadLookup(events, out);
+    }
+    size_t dropped = host::DroppedTraceEvents();
     if (dropped != 0)
     {
         out.outcome += (out.outcome.empty() ? "" : "; ") + std::string("trace incomplete: ") + std::to_string(dropped) +
@@ -163,6 +173,14 @@ void ClientRoad::KeepTrace(StepResult& out)
     }
     std::vector<TraceRecord> records = ToTraceRecords(events, out.index);
     m_trace.insert(m_trace.end(), records.begin(), records.end());
+}
+
+void ClientRoad::ReadLookup(const std::vector<host::TraceEvent>& events, StepResult& out)
+{
+    LookupTrace lookup = ReadLookupTrace(events, m_clientThread);
+    out.matched        = lookup.matched;
+    out.waits          = std::move(lookup.waits);
+    out.fillPhase      = std::move(lookup.fillPhase);
 }
 
 const Capture& ClientRoad::CaptureOf(const Step& step) const
@@ -187,8 +205,6 @@ void ClientRoad::Select(const Step& step, StepResult& out)
     {
         m_onSelected(out);
     }
-    // Read before the frames are built: their assembly and release report events of their own.
-    ReadSelection(out);
     if (out.result == 0)
     {
         UseSelection(out);
@@ -201,9 +217,9 @@ void ClientRoad::Select(const Step& step, StepResult& out)
     out.summary = SelectSummary(out);
 }
 
-void ClientRoad::ReadSelection(StepResult& out)
+void ClientRoad::ReadSelection(const std::vector<host::TraceEvent>& events, StepResult& out)
 {
-    SelectionTrace trace = ReadSelectionTrace(host::TraceEvents(), m_clientThread);
+    SelectionTrace trace = ReadSelectionTrace(events, m_clientThread);
     out.reasons          = std::move(trace.reasons);
     out.zslRequests      = trace.zslRequests;
     out.nonZslRequests   = trace.nonZslRequests;
@@ -304,10 +320,6 @@ void ClientRoad::Find(const Step& step, StepResult& out)
     out.targetTimestampNs   = step.timestampNs;
     out.result              = TBMHolder_FindAndGetTargetBuffers(m_pHolder, &request);
     CollectFound(handles, ids, out);
-    LookupTrace lookup = ReadLookupTrace(host::TraceEvents(), m_clientThread);
-    out.matched        = lookup.matched;
-    out.waits          = std::move(lookup.waits);
-    out.fillPhase      = std::move(lookup.fillPhase);
 
     std::ostringstream text;
     text << "result " << *out.result << ", ids " << JoinIds(out.sequenceIds) << " (" << step.numBuffers

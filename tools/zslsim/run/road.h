@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chitbmholder.h"
+#include "hostplatform/control/hosttrace.h"
 #include "report/runresult.h"
 #include "run/camerarig.h"
 #include "run/framedropper.h"
@@ -37,7 +38,10 @@ public:
 
 private:
     void Select(const Step& step, StepResult& out);
-    void ReadSelection(StepResult& out);
+    /// The selection's reasons, counts, window and ending, from the step's trace.
+    void ReadSelection(const std::vector<host::TraceEvent>& events, StepResult& out);
+    /// The lookup's anchor, waits and fill, from the step's trace.
+    void ReadLookup(const std::vector<host::TraceEvent>& events, StepResult& out);
     void UseSelection(StepResult& out);
     bool BuildAndDropFrame(uint32_t sequenceId);
     void Find(const Step& step, StepResult& out);
@@ -53,8 +57,8 @@ private:
 
     const Capture& CaptureOf(const Step& step) const;
 
-    /// Keeps the step's trace events as records of the run.
-    void KeepTrace(StepResult& out);
+    /// Reads the step's trace into `out` and keeps its events as records of the run.
+    void ReadTrace(StepResult& out);
 
     const Scenario& m_scenario;
     CameraRig&      m_rig;
