@@ -130,55 +130,31 @@ VOID Report(Note note, UINT64 first, UINT64 second) __attribute__((cold));
     case Named::name:                                                                                                  \
         return #name;
 
-/// "Taken", "AlreadyUsed", ...; "?" for a value outside the enum.
-inline const CHAR* NameOfReason(Reason reason)
-{
-    using Named = Reason;
-    switch (reason)
-    {
-        HOLDER_TRACE_REASONS(HOLDER_TRACE_NAME_CASE)
-    default:
-        return "?";
+// A function that names each enumerator of `Enum` (listed by `LIST`) as written, "?" outside the enum.
+#define HOLDER_TRACE_NAME_FUNCTION(function, Enum, LIST)                                                               \
+    inline const CHAR* function(Enum value)                                                                            \
+    {                                                                                                                  \
+        using Named = Enum;                                                                                            \
+        switch (value)                                                                                                 \
+        {                                                                                                              \
+            LIST(HOLDER_TRACE_NAME_CASE)                                                                               \
+        default:                                                                                                       \
+            return "?";                                                                                                \
+        }                                                                                                              \
     }
-}
 
-/// "Consumer", "Producer", "AeGated"; "?" outside the enum.
-inline const CHAR* NameOfWalk(Walk walk)
-{
-    using Named = Walk;
-    switch (walk)
-    {
-        HOLDER_TRACE_WALKS(HOLDER_TRACE_NAME_CASE)
-    default:
-        return "?";
-    }
-}
+/// "Taken", "AlreadyUsed", ...
+HOLDER_TRACE_NAME_FUNCTION(NameOfReason, Reason, HOLDER_TRACE_REASONS)
+/// "Consumer", "Producer", "AeGated", "Ordering".
+HOLDER_TRACE_NAME_FUNCTION(NameOfWalk, Walk, HOLDER_TRACE_WALKS)
+/// "Selection", "TbmFetch", ...
+HOLDER_TRACE_NAME_FUNCTION(NameOfSection, Section, HOLDER_TRACE_SECTIONS)
+/// "Requests", "Selected", ...
+HOLDER_TRACE_NAME_FUNCTION(NameOfNote, Note, HOLDER_TRACE_NOTES)
 
-/// "Selection", "TbmFetch", ...; "?" outside the enum.
-inline const CHAR* NameOfSection(Section section)
-{
-    using Named = Section;
-    switch (section)
-    {
-        HOLDER_TRACE_SECTIONS(HOLDER_TRACE_NAME_CASE)
-    default:
-        return "?";
-    }
-}
-
-/// "Requests", "Selected", ...; "?" outside the enum.
-inline const CHAR* NameOfNote(Note note)
-{
-    using Named = Note;
-    switch (note)
-    {
-        HOLDER_TRACE_NOTES(HOLDER_TRACE_NAME_CASE)
-    default:
-        return "?";
-    }
-}
-
+#undef HOLDER_TRACE_NAME_FUNCTION
 #undef HOLDER_TRACE_NAME_CASE
+
 /// A section open for the object's lifetime when tracing was on at its construction. The argument
 /// expression is evaluated only then.
 class Scope
