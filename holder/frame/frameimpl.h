@@ -80,8 +80,10 @@ public:
     // Buffer list (framebuffers.cpp). Indexes are checked: negative or not below the count is invalid.
     UINT32                       getBufferCount() override { return static_cast<UINT32>(m_buffers.size()); }
     std::vector<CameraBufferPtr> getCameraBuffers() const override { return m_buffers; }
-    VOID                         addBuffer(CameraBufferPtr buffer) override { m_buffers.push_back(buffer); }
-    VOID  SetDeleteBuffer(FrameDeleteBufferCallback callback) override { m_deleteBufferCallback = callback; }
+    /// The buffer list itself, for this library's own release path: getCameraBuffers copies it.
+    const std::vector<CameraBufferPtr>& Buffers() const { return m_buffers; }
+    VOID                                addBuffer(CameraBufferPtr buffer) override { m_buffers.push_back(buffer); }
+    VOID  SetDeleteBuffer(FrameDeleteBufferCallback callback) override { m_deleteBufferCallback = std::move(callback); }
     VOID* getBuffer(INT index) override;
     INT   getFrameSizeInfo(UINT32* pWidth, UINT32* pHeight, UINT32* pSize, INT index) override;
     VOID  getActualSize(UINT32* pWidth, UINT32* pHeight) override;
@@ -324,17 +326,17 @@ public:
     bool                     GetFacePortraitInfoStatus() override { return m_facePortraitInfoStatus; }
     VOID                     SetStreamGetOisDataStatus(bool status) override { m_streamGetOisDataStatus = status; }
     bool                     GetStreamGetOisDataStatus() override { return m_streamGetOisDataStatus; }
-    VOID                     SetDeleteCallback(FrameDeleteCallback callback) override { m_deleteCallback = callback; }
-    VOID                     SetInstanceId(UINT32 instanceId) override { m_instanceId = instanceId; }
-    UINT32                   GetInstanceId() const override { return m_instanceId; }
-    VOID                     SetCaptureTimerMode(bool mode) override { m_captureTimerMode = mode; }
-    VOID                     SetsensorsetModeId(INT modeId) override { m_sensorsetModeId = modeId; }
-    VOID                     SetframeDimension(ChiRect dimension) override { m_frameDimension = dimension; }
-    VOID                     SetcropInfo(ChiRect crop) override { m_cropInfo = crop; }
-    VOID                     SetPostInstanceId(std::vector<UINT32> ids) override { m_postInstanceIds = ids; }
-    std::vector<UINT32>&     GetPostInstanceId() override { return m_postInstanceIds; }
-    VOID                     SetRemosaicFlag(bool flag) override { m_remosaicFlag = flag; }
-    bool                     GetRemosaicFlag() override { return m_remosaicFlag; }
+    VOID   SetDeleteCallback(FrameDeleteCallback callback) override { m_deleteCallback = std::move(callback); }
+    VOID   SetInstanceId(UINT32 instanceId) override { m_instanceId = instanceId; }
+    UINT32 GetInstanceId() const override { return m_instanceId; }
+    VOID   SetCaptureTimerMode(bool mode) override { m_captureTimerMode = mode; }
+    VOID   SetsensorsetModeId(INT modeId) override { m_sensorsetModeId = modeId; }
+    VOID   SetframeDimension(ChiRect dimension) override { m_frameDimension = dimension; }
+    VOID   SetcropInfo(ChiRect crop) override { m_cropInfo = crop; }
+    VOID   SetPostInstanceId(std::vector<UINT32> ids) override { m_postInstanceIds = ids; }
+    std::vector<UINT32>& GetPostInstanceId() override { return m_postInstanceIds; }
+    VOID                 SetRemosaicFlag(bool flag) override { m_remosaicFlag = flag; }
+    bool                 GetRemosaicFlag() override { return m_remosaicFlag; }
 
 private:
     /// What every constructor does once the fields hold their first values: the metadata operations

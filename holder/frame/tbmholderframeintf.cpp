@@ -27,8 +27,18 @@ struct ReleasePair
     ChiTBMHolder*             pHolder;
 };
 
-/// Where ...FrameDo leaves the handle it acquired; lives as long as the frame.
+/// Where ...FrameDo leaves the handle it acquired for the caller to read.
 typedef std::array<CHITARGETBUFFERINFOHANDLE, 1> HandleSlot;
+
+/// A frame from ...FrameDo. It carries the slot that the request's `handles` points at, so that the
+/// slot lives exactly as long as the frame, in the frame's own block.
+class DoFrame : public VxCamera::FrameImpl
+{
+public:
+    using VxCamera::FrameImpl::FrameImpl;
+
+    HandleSlot m_slot = {};
+};
 
 std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber)
 {
@@ -71,13 +81,12 @@ VOID ReleaseDoFrame(VxCamera::Frame& rFrame, ChiTBMHolder* pHolder, CHITARGETBUF
     GiveBack(rFrame, pHolder, hTargetBuffer);
 }
 
-/// The delete callback of a frame from ...FrameDo. It also keeps alive the slot that the request's
-/// `handles` points at, for as long as the frame lives.
+/// The delete callback of a frame from ...FrameDo: two words, which the callback keeps in place
+/// instead of on the heap.
 struct DoRelease
 {
-    ChiTBMHolder*               pHolder;
-    CHITARGETBUFFERINFOHANDLE   hTargetBuffer;
-    std::shared_ptr<HandleSlot> pSlot;
+    ChiTBMHolder*             pHolder;
+    CHITARGETBUFFERINFOHANDLE hTargetBuffer;
 
     VOID operator()(VxCamera::Frame& rFrame) const { ReleaseDoFrame(rFrame, pHolder, hTargetBuffer); }
 };
@@ -176,6 +185,19 @@ bool AcquireFrame(ChiTBMHolder* pHolder, UINT32 frameNumber, HandleSlot& rSlot)
     return true;
 }
 
+/// The frame's buffer list without a copy when the frame is one of ours; otherwise a copy in `rCopy`.
+const std::vector<VxCamera::CameraBufferPtr>& BuffersOf(const VxCamera::Frame&                  rFrame,
+                                                        std::vector<VxCamera::CameraBufferPtr>& rCopy)
+{
+    const VxCamera::FrameImpl* pImpl = dynamic_cast<const VxCamera::FrameImpl*>(&rFrame);
+    if (pImpl != nullptr)
+    {
+        return pImpl->Buffers();
+    }
+    rCopy = rFrame.getCameraBuffers();
+    return rCopy;
+}
+
 } // namespace
 
 INT32 TBMHolderGetVxCameraFrameEx1(TBMHolderFrameRequest* pRequest, VxaIppFrameList* pFrames)
@@ -265,27 +287,28 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
         return CDKResultEFailed;
     }
     std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber);
-    std::shared_ptr<HandleSlot>                 pSlot     = std::make_shared<HandleSlot>();
-    (*pSlot)[0]                                           = nullptr;
-    if (!AcquireFrame(pHolder, pRequest->frameNumber, *pSlot))
+    HandleSlot                                  slot      = {};
+    if (!AcquireFrame(pHolder, pRequest->frameNumber, slot))
     {
         return CDKResultEInvalidPointer;
     }
-    pRequest->handles                       = pSlot->data();
-    CHITARGETBUFFERINFOHANDLE hTargetBuffer = (*pSlot)[0];
+    CHITARGETBUFFERINFOHANDLE hTargetBuffer = slot[0];
 
     // The caller's sensor mode index decides whether the metadata's value is taken.
     VxCamera::CameraBufferPtr pBuffer = pHolder->GetVxCameraBuffer(hTargetBuffer);
     pHolder->GetVevFrameMetadata(pRequest->cameraId, pRequest->frameNumber, pRequest->colorFilterType,
                                  pRequest->sensorModeIndex, pMetadata);
-    std::shared_ptr<VxCamera::FrameImpl> pFrame = NewFrame({pBuffer}, pMetadata, {pHolder->m_phyCameraId});
-    pRequest->frame                             = pFrame;
+    std::shared_ptr<DoFrame> pFrame = std::make_shared<DoFrame>(std::vector<VxCamera::CameraBufferPtr>{pBuffer},
+                                                                pMetadata, std::vector<UINT32>{pHolder->m_phyCameraId});
+    pFrame->m_slot                  = slot;
+    pRequest->handles               = pFrame->m_slot.data();
+    pRequest->frame                 = pFrame;
     if (pRequest->frame == nullptr)
     {
         CHX_LOG_ERROR("Invalid pointer %p", static_cast<VOID*>(pRequest->frame.get()));
         return CDKResultEInvalidPointer;
     }
-    pFrame->SetDeleteCallback(DoRelease{pHolder, hTargetBuffer, pSlot});
+    pFrame->SetDeleteCallback(DoRelease{pHolder, hTargetBuffer});
     return CDKResultSuccess;
 }
 
@@ -298,8 +321,9 @@ INT32 TBMHolderReleaseVxCameraFrame(ChiTBMHolder* pHolder, VxCamera::Frame** ppF
                       static_cast<VOID*>(pFrame));
         return CDKResultEInvalidPointer;
     }
-    CDKResult result = CDKResultSuccess;
-    for (const VxCamera::CameraBufferPtr& pBuffer : pFrame->getCameraBuffers())
+    CDKResult                              result = CDKResultSuccess;
+    std::vector<VxCamera::CameraBufferPtr> copy;
+    for (const VxCamera::CameraBufferPtr& pBuffer : BuffersOf(*pFrame, copy))
     {
         result = pHolder->ReleaseVxCameraBuffer(pBuffer);
         if (result != CDKResultSuccess)
