@@ -110,7 +110,7 @@ VOID TimestampSearch::FetchLists()
     m_consumerCount = static_cast<UINT8>(m_consumer.size());
     m_producerCount = static_cast<UINT8>(m_producer.size());
     // One test of the statements' group bit instead of one per entry of two lists of up to 255 entries.
-    if ((g_enableChxLogs[ChxLogLevelCoreCfg] & (1u << ChxLogGroupTBM)) == 0)
+    if (!CHX_LOG_TBM_ON(ChxLogLevelCoreCfg))
     {
         return;
     }

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "chi/chilog.h"
+#include "common/chxlogsite.h"
 
 #ifndef CHX_LOG_FILE
 #error "define CHX_LOG_FILE to the subsystem's base name before including chxlog.h"
@@ -52,8 +53,11 @@ void ChxLogEmitLine(INT32 priority, const CHAR* pLevelTag, const CHAR* pLetter, 
 
 // Sends one line to the system log (when enabled) and to the CHI log sink. The call keeps the
 // format checked against the statement's arguments.
+#define CHX_LOG_EMIT_AT(site, priority, levelTag, letter, groupTag, fmt, ...)                                          \
+    ChxLogEmitLine(priority, levelTag, letter, groupTag, CHX_LOG_FILE, (site).pFunction, (site).line, fmt,             \
+                   ##__VA_ARGS__)
 #define CHX_LOG_EMIT(priority, levelTag, letter, groupTag, fmt, ...)                                                   \
-    ChxLogEmitLine(priority, levelTag, letter, groupTag, CHX_LOG_FILE, __func__, __LINE__, fmt, ##__VA_ARGS__)
+    CHX_LOG_EMIT_AT(CHX_LOG_HERE, priority, levelTag, letter, groupTag, fmt, ##__VA_ARGS__)
 
 // The group bit's test: one load of the level's mask and one bit test. The load is a relaxed atomic one
 // because another thread may change a mask at any time; it also keeps the mask in a register, where
@@ -61,23 +65,31 @@ void ChxLogEmitLine(INT32 priority, const CHAR* pLevelTag, const CHAR* pLetter, 
 #define CHX_LOG_GROUP_ON(level, groupBit)                                                                              \
     ((__atomic_load_n(&g_enableChxLogs[level], __ATOMIC_RELAXED) & (1u << (groupBit))) != 0)
 
-#define CHX_LOG_MASKED(level, groupBit, priority, levelTag, letter, groupTag, fmt, ...)                                \
+// Whether the TBM group's statements of `level` print: for a caller that tests once for a loop of them.
+#define CHX_LOG_TBM_ON(level) CHX_LOG_GROUP_ON(level, ChxLogGroupTBM)
+
+#define CHX_LOG_MASKED_AT(site, level, groupBit, priority, levelTag, letter, groupTag, fmt, ...)                       \
     do                                                                                                                 \
     {                                                                                                                  \
         if (__builtin_expect(CHX_LOG_GROUP_ON(level, groupBit), 0))                                                    \
         {                                                                                                              \
-            CHX_LOG_EMIT(priority, levelTag, letter, groupTag, fmt, ##__VA_ARGS__);                                    \
+            CHX_LOG_EMIT_AT(site, priority, levelTag, letter, groupTag, fmt, ##__VA_ARGS__);                           \
         }                                                                                                              \
     } while (0)
+#define CHX_LOG_MASKED(level, groupBit, priority, levelTag, letter, groupTag, fmt, ...)                                \
+    CHX_LOG_MASKED_AT(CHX_LOG_HERE, level, groupBit, priority, levelTag, letter, groupTag, fmt, ##__VA_ARGS__)
 
-#define CHX_LOG_GROUP_ERROR(bit, tag, fmt, ...)                                                                        \
-    CHX_LOG_MASKED(ChxLogLevelError, bit, ANDROID_LOG_ERROR, "[ERROR]", "E", tag, fmt, ##__VA_ARGS__)
+#define CHX_LOG_GROUP_ERROR_AT(site, bit, tag, fmt, ...)                                                               \
+    CHX_LOG_MASKED_AT(site, ChxLogLevelError, bit, ANDROID_LOG_ERROR, "[ERROR]", "E", tag, fmt, ##__VA_ARGS__)
+#define CHX_LOG_GROUP_ERROR(bit, tag, fmt, ...) CHX_LOG_GROUP_ERROR_AT(CHX_LOG_HERE, bit, tag, fmt, ##__VA_ARGS__)
 #define CHX_LOG_GROUP_WARN(bit, tag, fmt, ...)                                                                         \
     CHX_LOG_MASKED(ChxLogLevelWarn, bit, ANDROID_LOG_WARN, "[ WARN]", "W", tag, fmt, ##__VA_ARGS__)
-#define CHX_LOG_GROUP_CONFIG(bit, tag, fmt, ...)                                                                       \
-    CHX_LOG_MASKED(ChxLogLevelCoreCfg, bit, ANDROID_LOG_INFO, "[CORE_CFG]", "I", tag, fmt, ##__VA_ARGS__)
-#define CHX_LOG_GROUP_INFO(bit, tag, fmt, ...)                                                                         \
-    CHX_LOG_MASKED(ChxLogLevelInfo, bit, ANDROID_LOG_INFO, "[ INFO]", "I", tag, fmt, ##__VA_ARGS__)
+#define CHX_LOG_GROUP_CONFIG_AT(site, bit, tag, fmt, ...)                                                              \
+    CHX_LOG_MASKED_AT(site, ChxLogLevelCoreCfg, bit, ANDROID_LOG_INFO, "[CORE_CFG]", "I", tag, fmt, ##__VA_ARGS__)
+#define CHX_LOG_GROUP_CONFIG(bit, tag, fmt, ...) CHX_LOG_GROUP_CONFIG_AT(CHX_LOG_HERE, bit, tag, fmt, ##__VA_ARGS__)
+#define CHX_LOG_GROUP_INFO_AT(site, bit, tag, fmt, ...)                                                                \
+    CHX_LOG_MASKED_AT(site, ChxLogLevelInfo, bit, ANDROID_LOG_INFO, "[ INFO]", "I", tag, fmt, ##__VA_ARGS__)
+#define CHX_LOG_GROUP_INFO(bit, tag, fmt, ...) CHX_LOG_GROUP_INFO_AT(CHX_LOG_HERE, bit, tag, fmt, ##__VA_ARGS__)
 #define CHX_LOG_GROUP_VERBOSE(bit, tag, fmt, ...)                                                                      \
     CHX_LOG_MASKED(ChxLogLevelVerbose, bit, ANDROID_LOG_INFO, "[VERBOSE]", "V", tag, fmt, ##__VA_ARGS__)
 #define CHX_LOG_GROUP_FULL(bit, tag, fmt, ...)                                                                         \
@@ -90,6 +102,14 @@ void ChxLogEmitLine(INT32 priority, const CHAR* pLevelTag, const CHAR* pLetter, 
 #define CHX_LOG_INFO(fmt, ...) CHX_LOG_GROUP_INFO(ChxLogGroupTBM, CHX_GROUP_TAG_TBM, fmt, ##__VA_ARGS__)
 #define CHX_LOG_VERBOSE(fmt, ...) CHX_LOG_GROUP_VERBOSE(ChxLogGroupTBM, CHX_GROUP_TAG_TBM, fmt, ##__VA_ARGS__)
 #define CHX_LOG_FULL(fmt, ...) CHX_LOG_GROUP_FULL(ChxLogGroupTBM, CHX_GROUP_TAG_TBM, fmt, ##__VA_ARGS__)
+
+// The statements a helper makes for its caller at `site` (a ChxLogSite): the lines name the caller.
+#define CHX_LOG_ERROR_AT(site, fmt, ...)                                                                               \
+    CHX_LOG_GROUP_ERROR_AT(site, ChxLogGroupTBM, CHX_GROUP_TAG_TBM, fmt, ##__VA_ARGS__)
+#define CHX_LOG_CONFIG_AT(site, fmt, ...)                                                                              \
+    CHX_LOG_GROUP_CONFIG_AT(site, ChxLogGroupTBM, CHX_GROUP_TAG_TBM, fmt, ##__VA_ARGS__)
+#define CHX_LOG_INFO_AT(site, fmt, ...)                                                                                \
+    CHX_LOG_GROUP_INFO_AT(site, ChxLogGroupTBM, CHX_GROUP_TAG_TBM, fmt, ##__VA_ARGS__)
 
 // The UTILS group.
 #define CHX_LOG_UTILS_ERROR(fmt, ...) CHX_LOG_GROUP_ERROR(ChxLogGroupUtils, CHX_GROUP_TAG_UTILS, fmt, ##__VA_ARGS__)

@@ -11,7 +11,7 @@ VOID FrameImpl::getDropFlagForJpeg(bool* pDrop)
 {
     if (pDrop == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: input ptr is null");
+        VEV_FRAME_LOGE("input ptr is null");
         return;
     }
     *pDrop = m_dropFlagForJpeg;
@@ -21,7 +21,7 @@ VOID FrameImpl::getDualMatchFlag(bool* pMismatch)
 {
     if (pMismatch == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: input ptr is null");
+        VEV_FRAME_LOGE("input ptr is null");
         return;
     }
     *pMismatch = m_dualMatchFlag;
@@ -31,7 +31,7 @@ VOID FrameImpl::GetSensorModeIndex(UINT32* pIndex)
 {
     if (pIndex == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: input ptr is null");
+        VEV_FRAME_LOGE("input ptr is null");
         return;
     }
     *pIndex = m_sensorModeIndex;
@@ -41,7 +41,7 @@ VOID FrameImpl::GetColorFilterArrayType(UINT32* pType)
 {
     if (pType == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: input ptr is null");
+        VEV_FRAME_LOGE("input ptr is null");
         return;
     }
     *pType = m_colorFilterArrayType;
@@ -51,7 +51,7 @@ VOID FrameImpl::GetSensorStageMode(INT* pMode)
 {
     if (pMode == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: input ptr is null");
+        VEV_FRAME_LOGE("input ptr is null");
         return;
     }
     *pMode = m_sensorStageMode;
@@ -61,7 +61,7 @@ VOID FrameImpl::GetidcgDgainType(bool* pType)
 {
     if (pType == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: input idcgDgainType is null");
+        VEV_FRAME_LOGE("input idcgDgainType is null");
         return;
     }
     *pType = m_idcgDgainType;
@@ -71,7 +71,7 @@ VOID FrameImpl::GetBpp(UINT32* pBpp)
 {
     if (pBpp == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: input pBpp is null");
+        VEV_FRAME_LOGE("input pBpp is null");
         return;
     }
     *pBpp = m_bpp;
@@ -81,7 +81,7 @@ VOID FrameImpl::GetVideoInsensorzoomType(bool* pType)
 {
     if (pType == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: input videoInsensorzoomTag is null");
+        VEV_FRAME_LOGE("input videoInsensorzoomTag is null");
         return;
     }
     *pType = m_videoInsensorzoomType;
@@ -91,7 +91,7 @@ VOID FrameImpl::GetBshutterCapintent(UINT32* pIntent)
 {
     if (pIntent == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: input bshutterIntent is null");
+        VEV_FRAME_LOGE("input bshutterIntent is null");
         return;
     }
     *pIntent = m_bshutterCapintent;
@@ -101,7 +101,7 @@ INT FrameImpl::getDropFlag(UINT32* pFlag)
 {
     if (pFlag == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: input ptr is null");
+        VEV_FRAME_LOGE("input ptr is null");
         return -1;
     }
     *pFlag = m_dropFlag;
@@ -122,7 +122,7 @@ UINT32 FrameImpl::GetPhysicalCameraID(INT index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_physicalCameraIds.size())
     {
-        VEV_FRAME_LOGE("%s<%d>: %s error index(%d), physicalid size is %d", __func__, index,
+        VEV_FRAME_LOGE("%s error index(%d), physicalid size is %d", __func__, index,
                        static_cast<INT>(m_physicalCameraIds.size()));
         return 0;
     }
@@ -150,13 +150,13 @@ VOID FrameImpl::GetCaptureExifs(UINT8** ppData, UINT32& rSize)
 
 VOID FrameImpl::SetSelectThumbNailTime(UINT64 time)
 {
-    VEV_FRAME_LOGI("%s<%d>: %s : %lld", __func__, static_cast<long long>(time));
+    VEV_FRAME_LOGI("%s : %lld", __func__, static_cast<long long>(time));
     m_selectThumbNailTime = time;
 }
 
 UINT64 FrameImpl::GetSelectThumbNailTime()
 {
-    VEV_FRAME_LOGI("%s<%d>: %s : %lld", __func__, static_cast<long long>(m_selectThumbNailTime));
+    VEV_FRAME_LOGI("%s : %lld", __func__, static_cast<long long>(m_selectThumbNailTime));
     return m_selectThumbNailTime;
 }
 

@@ -32,7 +32,7 @@ VOID* FrameImpl::getBuffer(INT index)
     CameraBufferPtr pBuffer = BufferAt(index, &valid);
     if (pBuffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s getBuffer failed", __func__);
+        VEV_FRAME_LOGE("%s getBuffer failed", __func__);
         return nullptr;
     }
     return pBuffer->getCpuAddress();
@@ -44,12 +44,12 @@ INT FrameImpl::getFrameSizeInfo(UINT32* pWidth, UINT32* pHeight, UINT32* pSize, 
     CameraBufferPtr pBuffer = BufferAt(index, &valid);
     if (!valid)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s getBuffer failed %d, %zu", __func__, index, m_buffers.size());
+        VEV_FRAME_LOGE("%s getBuffer failed %d, %zu", __func__, index, m_buffers.size());
         return -1;
     }
     if (pBuffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s getFrameSizeInfo failed", __func__);
+        VEV_FRAME_LOGE("%s getFrameSizeInfo failed", __func__);
         return -1;
     }
     *pWidth  = pBuffer->getWidth();
@@ -64,7 +64,7 @@ VOID FrameImpl::getActualSize(UINT32* pWidth, UINT32* pHeight)
     CameraBufferPtr pBuffer = BufferAt(0, &valid);
     if (pBuffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s getActualSize failed", __func__);
+        VEV_FRAME_LOGE("%s getActualSize failed", __func__);
         return;
     }
     *pWidth  = pBuffer->getWidth();
@@ -77,12 +77,12 @@ INT FrameImpl::getStride(INT index)
     CameraBufferPtr pBuffer = BufferAt(index, &valid);
     if (!valid)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s getBuffer failed", __func__);
+        VEV_FRAME_LOGE("%s getBuffer failed", __func__);
         return -1;
     }
     if (pBuffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s getStride failed", __func__);
+        VEV_FRAME_LOGE("%s getStride failed", __func__);
         return -1;
     }
     return static_cast<INT>(pBuffer->getStride());
@@ -94,12 +94,12 @@ INT FrameImpl::getSliceHeight(INT index)
     CameraBufferPtr pBuffer = BufferAt(index, &valid);
     if (!valid)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s getBuffer failed", __func__);
+        VEV_FRAME_LOGE("%s getBuffer failed", __func__);
         return -1;
     }
     if (pBuffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s getSliceHeight failed", __func__);
+        VEV_FRAME_LOGE("%s getSliceHeight failed", __func__);
         return -1;
     }
     return static_cast<INT>(pBuffer->getSliceHeight());
@@ -111,7 +111,7 @@ INT FrameImpl::getShareFd(INT index)
     CameraBufferPtr pBuffer = BufferAt(index, &valid);
     if (pBuffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: invalid index=%d, bufCount=%zu or buffer is null", index, m_buffers.size());
+        VEV_FRAME_LOGE("invalid index=%d, bufCount=%zu or buffer is null", index, m_buffers.size());
         return 0;
     }
     return pBuffer->getFd();
@@ -123,7 +123,7 @@ VOID* FrameImpl::getGraphicBuffer(INT index)
     CameraBufferPtr pBuffer = BufferAt(index, &valid);
     if (pBuffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: invalid index=%d, bufCount=%zu or buffer is null", index, m_buffers.size());
+        VEV_FRAME_LOGE("invalid index=%d, bufCount=%zu or buffer is null", index, m_buffers.size());
         return nullptr;
     }
     return pBuffer.get();
@@ -135,12 +135,12 @@ INT FrameImpl::getFormat(INT* pFormat, INT index)
     CameraBufferPtr pBuffer = BufferAt(index, &valid);
     if (!valid)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s getBuffer failed", __func__);
+        VEV_FRAME_LOGE("%s getBuffer failed", __func__);
         return -1;
     }
     if (pBuffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s getFormat failed", __func__);
+        VEV_FRAME_LOGE("%s getFormat failed", __func__);
         return -1;
     }
     // A code outside the table leaves the output as it was.
@@ -160,7 +160,7 @@ INT FrameImpl::InsertBuffer(UINT32 index, CameraBufferPtr buffer)
 {
     if (index > m_buffers.size())
     {
-        VEV_FRAME_LOGE("%s<%d>: insertBuffer: invalid index %u!", index);
+        VEV_FRAME_LOGE("insertBuffer: invalid index %u!", index);
         return -1;
     }
     m_buffers.insert(m_buffers.begin() + static_cast<std::ptrdiff_t>(index), buffer);

@@ -15,14 +15,14 @@ const std::chrono::milliseconds InvalidateWaitStep(500);
 bool FrameImpl::HoldFrame()
 {
     std::lock_guard<std::mutex> lock(m_frameCtrlLock);
-    VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: enter, obj %p", __func__, static_cast<VOID*>(this));
+    VEV_FRAME_LOGD("FRAME_CTRL: %s: enter, obj %p", __func__, static_cast<VOID*>(this));
     if (m_valid && !m_busy)
     {
-        VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: valid idle frame set to busy", __func__);
+        VEV_FRAME_LOGD("FRAME_CTRL: %s: valid idle frame set to busy", __func__);
         m_busy = true;
         return true;
     }
-    VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: not a proper frame to hold, validFlag(%d), busyFlag(%d)", __func__, m_valid,
+    VEV_FRAME_LOGD("FRAME_CTRL: %s: not a proper frame to hold, validFlag(%d), busyFlag(%d)", __func__, m_valid,
                    m_busy);
     return false;
 }
@@ -30,34 +30,34 @@ bool FrameImpl::HoldFrame()
 bool FrameImpl::ReleaseFrame()
 {
     std::lock_guard<std::mutex> lock(m_frameCtrlLock);
-    VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: enter, obj %p", __func__, static_cast<VOID*>(this));
+    VEV_FRAME_LOGD("FRAME_CTRL: %s: enter, obj %p", __func__, static_cast<VOID*>(this));
     if (m_valid && m_busy)
     {
-        VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: valid busy frame set to idle", __func__);
+        VEV_FRAME_LOGD("FRAME_CTRL: %s: valid busy frame set to idle", __func__);
         m_busy = false;
         m_frameCtrlCond.notify_all();
         return true;
     }
-    VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: not a proper frame to release, validFlag(%d), busyFlag(%d)", __func__,
-                   m_valid, m_busy);
+    VEV_FRAME_LOGD("FRAME_CTRL: %s: not a proper frame to release, validFlag(%d), busyFlag(%d)", __func__, m_valid,
+                   m_busy);
     return false;
 }
 
 bool FrameImpl::ValidateFrame()
 {
     std::lock_guard<std::mutex> lock(m_frameCtrlLock);
-    VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: enter, obj %p", __func__, static_cast<VOID*>(this));
+    VEV_FRAME_LOGD("FRAME_CTRL: %s: enter, obj %p", __func__, static_cast<VOID*>(this));
     if (m_valid)
     {
-        VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: frame already valid, just return", __func__);
+        VEV_FRAME_LOGD("FRAME_CTRL: %s: frame already valid, just return", __func__);
     }
     else if (m_busy)
     {
-        VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: busy Frame must be valid", __func__);
+        VEV_FRAME_LOGD("FRAME_CTRL: %s: busy Frame must be valid", __func__);
     }
     else
     {
-        VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: idle invalid Frame, set to valid", __func__);
+        VEV_FRAME_LOGD("FRAME_CTRL: %s: idle invalid Frame, set to valid", __func__);
         m_valid = true;
     }
     return true;
@@ -73,18 +73,18 @@ bool FrameImpl::InvalidateFrame()
     // A busy frame gets a bounded wait: its holder may release it soon, or never.
     for (UINT32 retry = 0; m_busy && retry < InvalidateWaitCount; retry++)
     {
-        VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: busy frame wait for idle, retry count %u", __func__, retry);
+        VEV_FRAME_LOGD("FRAME_CTRL: %s: busy frame wait for idle, retry count %u", __func__, retry);
         // Wake-ups and time-outs are treated alike: the state decides.
         m_frameCtrlCond.wait_until(lock, std::chrono::system_clock::now() + InvalidateWaitStep);
         if (!m_busy)
         {
-            VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: busy frame wait for idle done, retry count %u, set to invalid",
-                           __func__, retry);
+            VEV_FRAME_LOGD("FRAME_CTRL: %s: busy frame wait for idle done, retry count %u, set to invalid", __func__,
+                           retry);
         }
     }
     if (m_busy)
     {
-        VEV_FRAME_LOGD("%s<%d>: FRAME_CTRL: %s: busy frame wait for idle timeout, invalidate frame failed, "
+        VEV_FRAME_LOGD("FRAME_CTRL: %s: busy frame wait for idle timeout, invalidate frame failed, "
                        "validFlag(%d), busyFlag(%d)",
                        __func__, m_valid, m_busy);
         return false;

@@ -26,14 +26,14 @@ VOID FrameImpl::SetOISData(VOID* pData, INT count)
 {
     if (pData == nullptr || count <= 0)
     {
-        VEV_FRAME_LOGI("%s<%d>: %s : no input ois data", __func__);
+        VEV_FRAME_LOGI("%s : no input ois data", __func__);
         return;
     }
     m_oisRecordCount         = std::min(count, static_cast<INT>(FrameMaxOisRecords));
     FrameOisRecord* pRecords = OisRecords();
     if (memset_s(pRecords, sizeof(m_oisRecords), 0, sizeof(m_oisRecords)) != 0)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s : memset failed", __func__);
+        VEV_FRAME_LOGE("%s : memset failed", __func__);
     }
     const FrameOisRecord* pInput = static_cast<const FrameOisRecord*>(pData);
     for (INT index = 0; index < m_oisRecordCount; index++)
@@ -61,7 +61,7 @@ VOID FrameImpl::attachBuffers(vx::VxaIppFrame* pOther, bool copyOis)
     FrameImpl* pSource = dynamic_cast<FrameImpl*>(pOther);
     if (pSource == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() frameImpl is null!", __func__);
+        VEV_FRAME_LOGE("%s() frameImpl is null!", __func__);
         return;
     }
     if (pSource == this)
@@ -76,10 +76,10 @@ VOID FrameImpl::attachBuffers(vx::VxaIppFrame* pOther, bool copyOis)
     {
         if (memcpy_s(OisRecords(), sizeof(m_oisRecords), pSource->OisRecords(), sizeof(pSource->m_oisRecords)) != 0)
         {
-            VEV_FRAME_LOGE("%s<%d>: %s : memcpy_s failed", __func__);
+            VEV_FRAME_LOGE("%s : memcpy_s failed", __func__);
         }
         m_oisRecordCount = pSource->m_oisRecordCount;
-        VEV_FRAME_LOGD("%s<%d>: %s() OisData size = %d!", __func__, m_oisRecordCount);
+        VEV_FRAME_LOGD("%s() OisData size = %d!", __func__, m_oisRecordCount);
     }
     CopyResultPropertiesFromLocked(*pSource);
 }

@@ -30,19 +30,19 @@ VOID FrameImpl::attachCustomBuffer(VOID* pData, INT size, const CHAR* pName)
     // A null name cannot key the map (a std::string from null is undefined).
     if (pData == nullptr || size <= 0 || pName == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() paras error!", __func__);
+        VEV_FRAME_LOGE("%s() paras error!", __func__);
         return;
     }
     bool            allocated = false;
     CameraBufferPtr pBuffer   = AllocateCopy(pData, size, pName, &allocated);
     if (!allocated)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() alloc customBuffer failed", __func__);
+        VEV_FRAME_LOGE("%s() alloc customBuffer failed", __func__);
         return;
     }
     if (pBuffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() memcpy_s error!", __func__);
+        VEV_FRAME_LOGE("%s() memcpy_s error!", __func__);
         return;
     }
     std::lock_guard<std::mutex> lock(m_customBufferLock);
@@ -84,14 +84,14 @@ VOID FrameImpl::GetCustomBufferByName(const CHAR* pName, VOID** ppData, INT& rSi
     // A null name cannot be looked up (a std::string from null is undefined); it names no buffer.
     if (pName == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s not found error!", "(null)");
+        VEV_FRAME_LOGE("%s not found error!", "(null)");
         return;
     }
     std::lock_guard<std::mutex> lock(m_customBufferLock);
     auto                        it = m_customBuffers.find(pName);
     if (it == m_customBuffers.end() || it->second == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s not found error!", pName);
+        VEV_FRAME_LOGE("%s not found error!", pName);
         return;
     }
     *ppData = it->second->getCpuAddress();

@@ -5,9 +5,10 @@
 
 #define VEV_FRAME_LOG_TAG "VevFrame"
 
-// Every format starts with "%s<%d>: ", filled with the operation's name and the source line.
-#define VEV_FRAME_LOG(priority, fmt, ...) \
-    __android_log_print(priority, VEV_FRAME_LOG_TAG, fmt, __func__, __LINE__, ##__VA_ARGS__)
+// Every line starts with "<operation><line>: "; a statement's format and arguments are its own text
+// after that prefix, which the macro adds with the two arguments that fill it.
+#define VEV_FRAME_LOG(priority, fmt, ...)                                                                              \
+    __android_log_print(priority, VEV_FRAME_LOG_TAG, "%s<%d>: " fmt, __func__, __LINE__, ##__VA_ARGS__)
 
 #define VEV_FRAME_LOGE(fmt, ...) VEV_FRAME_LOG(ANDROID_LOG_ERROR, fmt, ##__VA_ARGS__)
 #define VEV_FRAME_LOGI(fmt, ...) VEV_FRAME_LOG(ANDROID_LOG_INFO, fmt, ##__VA_ARGS__)

@@ -29,7 +29,7 @@ VOID* FrameImpl::GetMetaData(UINT32 tagId, ChiMetadataType type, UINT32 value, U
 {
     if (m_halMeta == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s m_halMeta is null", __func__);
+        VEV_FRAME_LOGE("%s m_halMeta is null", __func__);
         return nullptr;
     }
     UINT32     requestTag = (markRealtime && m_halMeta->m_isRealtime == 0) ? (tagId | RealtimeTagMark) : tagId;
@@ -50,7 +50,7 @@ VOID* FrameImpl::GetMetaData(UINT32 tagId, ChiMetadataType type, UINT32 value, U
     ChiNodeInterface* pNode = m_halMeta->m_pChiNodeInterface;
     if (pNode == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s pChiNodeInterface is null %p", __func__, static_cast<VOID*>(pNode));
+        VEV_FRAME_LOGE("%s pChiNodeInterface is null %p", __func__, static_cast<VOID*>(pNode));
         return nullptr;
     }
     if (pNode->pGetMetadata != nullptr)
@@ -66,7 +66,7 @@ INT64 FrameImpl::getTimestamp(INT index)
         GetMetaData(SensorTimestampTag, ChiMetadataInput, 0, static_cast<UINT32>(index), true));
     if (pTimestamp == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s error !", __func__);
+        VEV_FRAME_LOGE("%s error !", __func__);
         return 0;
     }
     return *pTimestamp;
@@ -78,7 +78,7 @@ INT64 FrameImpl::getRealTimestamp(INT index)
         GetMetaData(SensorTimestampTag, ChiMetadataInput, 0, static_cast<UINT32>(index), true));
     if (pTimestamp == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s error !", __func__);
+        VEV_FRAME_LOGE("%s error !", __func__);
         return 0;
     }
     // Sensor times run on the boot-time clock; the pipeline wants wall-clock time. The sum wraps as
@@ -102,7 +102,7 @@ INT64 FrameImpl::GetTimeIndex(INT /*index*/)
     const INT64* pTimeIndex = static_cast<const INT64*>(VendorTagValue("timeIndex"));
     if (pTimeIndex == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s error !", __func__);
+        VEV_FRAME_LOGE("%s error !", __func__);
         return 0;
     }
     return *pTimeIndex;
@@ -113,7 +113,7 @@ INT FrameImpl::getBufferLogicalId(INT* pLogicalId, INT /*index*/)
     const UINT8* pCameraIndex = static_cast<const UINT8*>(VendorTagValue("previewCameraIndex"));
     if (pCameraIndex == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s error !", __func__);
+        VEV_FRAME_LOGE("%s error !", __func__);
         return -1;
     }
     *pLogicalId = *pCameraIndex;
@@ -135,7 +135,7 @@ VOID* FrameImpl::getMdBufferAddr(INT* pUnused, INT index)
     std::shared_ptr<ChiMetadata> pMetadata = index < 0 ? nullptr : MetadataAt(static_cast<UINT32>(index));
     if (pUnused == nullptr || pMetadata == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: getMdBufferAddr error");
+        VEV_FRAME_LOGE("getMdBufferAddr error");
         return nullptr;
     }
     return pMetadata.get();
@@ -143,7 +143,7 @@ VOID* FrameImpl::getMdBufferAddr(INT* pUnused, INT index)
 
 VOID FrameImpl::SetMetaTagValue(UINT32 tagId, const VOID* pData, UINT32 count, UINT32 typeId, UINT32 index)
 {
-    VEV_FRAME_LOGD("%s<%d>: %s: tagID = %d, typeId = %d", __func__, tagId, typeId);
+    VEV_FRAME_LOGD("%s: tagID = %d, typeId = %d", __func__, tagId, typeId);
     if (m_halMeta == nullptr || m_halMeta->m_pSetTagValue == nullptr || index >= m_halMeta->m_chiMetaInfos.size())
     {
         return;
@@ -153,7 +153,7 @@ VOID FrameImpl::SetMetaTagValue(UINT32 tagId, const VOID* pData, UINT32 count, U
 
 VOID FrameImpl::DumpChiMetadata(const CHAR* pFileName, UINT32 index)
 {
-    VEV_FRAME_LOGI("%s<%d>: chiMetadata filename = %s, index = %d", pFileName, index);
+    VEV_FRAME_LOGI("chiMetadata filename = %s, index = %d", pFileName, index);
     if (m_halMeta != nullptr && m_halMeta->m_pDumpChiMetadata != nullptr && index < m_halMeta->m_chiMetaInfos.size())
     {
         m_halMeta->m_pDumpChiMetadata(MetadataAt(index), pFileName);
@@ -162,7 +162,7 @@ VOID FrameImpl::DumpChiMetadata(const CHAR* pFileName, UINT32 index)
 
 VOID FrameImpl::ReadChiMetadata(const CHAR* pFileName, UINT32 index)
 {
-    VEV_FRAME_LOGI("%s<%d>: chiMetadata filename = %s, index = %d", pFileName, index);
+    VEV_FRAME_LOGI("chiMetadata filename = %s, index = %d", pFileName, index);
     if (m_halMeta != nullptr && m_halMeta->m_pReadChiMetadata != nullptr && index < m_halMeta->m_chiMetaInfos.size())
     {
         m_halMeta->m_pReadChiMetadata(MetadataAt(index), pFileName);

@@ -26,7 +26,7 @@ VOID* FrameImpl::GetRealtimeMetaData(UINT32 tagId, ChiMetadataType type, UINT32 
     if (m_halMeta == nullptr || m_halMeta->m_pChiNodeInterface == nullptr ||
         m_halMeta->m_pChiNodeInterface->pGetMetadata == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s m_halMeta is null", __func__);
+        VEV_FRAME_LOGE("%s m_halMeta is null", __func__);
         return nullptr;
     }
     return AskNode(m_halMeta->m_pChiNodeInterface->pGetMetadata, *m_halMeta, tagId, type, value);
@@ -36,7 +36,7 @@ VOID* FrameImpl::GetDataList(UINT32 tagId, ChiMetadataType type, UINT32 value, U
 {
     if (m_halMeta == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s m_halMeta is null", __func__);
+        VEV_FRAME_LOGE("%s m_halMeta is null", __func__);
         return nullptr;
     }
     ChiNodeInterface* pNode = m_halMeta->m_pChiNodeInterface;
@@ -47,7 +47,7 @@ VOID* FrameImpl::GetDynamicMetaByCamId(UINT32 cameraId, ChiMetadataType type, UI
 {
     if (m_halMeta == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s m_halMeta is null", __func__);
+        VEV_FRAME_LOGE("%s m_halMeta is null", __func__);
         return nullptr;
     }
     ChiNodeInterface* pNode = m_halMeta->m_pChiNodeInterface;
@@ -58,7 +58,7 @@ VOID* FrameImpl::GetPSMetaData(UINT32 tagId, UINT32 psValue, UINT32 /*unused*/)
 {
     if (m_halMeta == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s m_halMeta is null", __func__);
+        VEV_FRAME_LOGE("%s m_halMeta is null", __func__);
         return nullptr;
     }
     ChiNodeInterface* pNode = m_halMeta->m_pChiNodeInterface;
@@ -84,7 +84,7 @@ CDKResult FrameImpl::SetMetaData(UINT32 tagId, VOID* pData, UINT32 count)
 {
     if (m_halMeta == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s m_halMeta is null", __func__);
+        VEV_FRAME_LOGE("%s m_halMeta is null", __func__);
         return CDKResultEFailed;
     }
     // Nothing was written without a node interface: that is not a success.
@@ -104,7 +104,7 @@ UINT32 FrameImpl::GetCameraID()
 {
     if (m_halMeta == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s m_halMeta is null", __func__);
+        VEV_FRAME_LOGE("%s m_halMeta is null", __func__);
         return 0;
     }
     ChiNodeInterface* pNode    = m_halMeta->m_pChiNodeInterface;
@@ -120,7 +120,7 @@ VOID FrameImpl::GetVendorTagBase(ChiVendorTagBaseInfo* pInfo)
 {
     if (m_halMeta == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s m_halMeta is null", __func__);
+        VEV_FRAME_LOGE("%s m_halMeta is null", __func__);
         return;
     }
     ChiNodeInterface* pNode = m_halMeta->m_pChiNodeInterface;

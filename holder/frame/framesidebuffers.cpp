@@ -16,18 +16,18 @@ VOID FrameImpl::attachDepthBuffer(VOID* pData, INT size)
 {
     if (pData == nullptr || size <= 0)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() paras error!", __func__);
+        VEV_FRAME_LOGE("%s() paras error!", __func__);
         return;
     }
     bool allocated = false;
     m_depthBuffer  = AllocateCopy(pData, size, "DepthBuffer", &allocated);
     if (!allocated)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() alloc depthBuffer failed", __func__);
+        VEV_FRAME_LOGE("%s() alloc depthBuffer failed", __func__);
     }
     else if (m_depthBuffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() memcpy_s error!", __func__);
+        VEV_FRAME_LOGE("%s() memcpy_s error!", __func__);
     }
 }
 
@@ -35,7 +35,7 @@ VOID FrameImpl::getDepthBuffer(VOID** ppData, INT* pSize)
 {
     if (ppData == nullptr || pSize == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() paras error!", __func__);
+        VEV_FRAME_LOGE("%s() paras error!", __func__);
         return;
     }
     *ppData = AddressOf(m_depthBuffer);
@@ -46,7 +46,7 @@ VOID FrameImpl::attachRGBDBuffer(CameraBufferPtr first, CameraBufferPtr second, 
 {
     if (first == nullptr || second == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() paras error!", __func__);
+        VEV_FRAME_LOGE("%s() paras error!", __func__);
         return;
     }
     m_rgbdBuffer0 = first;
@@ -63,7 +63,7 @@ VOID FrameImpl::getRGBDBuffer(VOID** ppFirst, VOID** ppSecond, INT* pSize)
 {
     if (ppFirst == nullptr || ppSecond == nullptr || pSize == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() paras error!", __func__);
+        VEV_FRAME_LOGE("%s() paras error!", __func__);
         return;
     }
     *ppFirst  = AddressOf(m_rgbdBuffer0);
@@ -77,7 +77,7 @@ VOID FrameImpl::AttachLumBuffer(CameraBufferPtr buffer, INT size)
 {
     if (buffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() paras error!", __func__);
+        VEV_FRAME_LOGE("%s() paras error!", __func__);
         return;
     }
     m_lumBuffer    = buffer;
@@ -88,7 +88,7 @@ VOID FrameImpl::GetLumBuffer(VOID** ppData, INT* pSize)
 {
     if (ppData == nullptr || pSize == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() paras error!", __func__);
+        VEV_FRAME_LOGE("%s() paras error!", __func__);
         return;
     }
     // Without a luma buffer there is no address to give: null, as for the other side buffers.
@@ -100,7 +100,7 @@ VOID FrameImpl::AttachRefYuvBuffer(CameraBufferPtr buffer)
 {
     if (buffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() paras error!", __func__);
+        VEV_FRAME_LOGE("%s() paras error!", __func__);
         return;
     }
     m_refYuvBuffer = buffer;
@@ -110,7 +110,7 @@ VOID FrameImpl::AttachRefRawBuffer(CameraBufferPtr buffer)
 {
     if (buffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() paras error!", __func__);
+        VEV_FRAME_LOGE("%s() paras error!", __func__);
         return;
     }
     m_refRawBuffer = buffer;
@@ -120,7 +120,7 @@ VOID FrameImpl::AttachRefBodyMaskBuffer(CameraBufferPtr buffer)
 {
     if (buffer == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: %s() paras error!", __func__);
+        VEV_FRAME_LOGE("%s() paras error!", __func__);
         return;
     }
     m_refBodyMaskBuffer = buffer;
@@ -130,7 +130,7 @@ VOID FrameImpl::AttachWarpInfo(std::shared_ptr<vdh_warp_info> info, std::shared_
 {
     if (info == nullptr)
     {
-        VEV_FRAME_LOGE("%s<%d>: frame %p, %s: attach warp info is null", static_cast<VOID*>(this), __func__);
+        VEV_FRAME_LOGE("frame %p, %s: attach warp info is null", static_cast<VOID*>(this), __func__);
         return;
     }
     m_warpInfo = info;

@@ -28,15 +28,68 @@ bool InWindow(const PublishedFrame& frame, UINT64 timestampUs)
     return timestampUs > frame.lowerUs && timestampUs < frame.upperUs;
 }
 
-VOID PublishGyro(const PublishedFrame& frame, const gyrodata_s& samples, FLOAT focusValue, UINT64 sensorTimestamp,
-                 DUV::FrameGyroData& record)
+/// The entry of `record` that the next frame takes; null when the record is full (or its count is bad).
+template <typename Record> auto NextEntry(Record& record) -> decltype(&record.frames[0])
 {
     INT32 entryIndex = record.frameCount;
     if (entryIndex < 0 || entryIndex >= static_cast<INT32>(DUV::MaxPublishedFrames))
     {
+        return nullptr;
+    }
+    return &record.frames[entryIndex];
+}
+
+VOID KeepSample(const gyrodata_s& samples, INT32 j, UINT32 kept, DUV::FrameGyroEntry& entry, ChxLogSite site)
+{
+    entry.x[kept]         = samples.x[j];
+    entry.y[kept]         = samples.y[j];
+    entry.z[kept]         = samples.z[j];
+    entry.timestamp[kept] = static_cast<INT64>(samples.timestamp[j]);
+    CHX_LOG_INFO_AT(site, "gyro:(count : %d, x: %f, y: %f, z: %f, timestap: %lu)", entry.count,
+                    static_cast<DOUBLE>(samples.x[j]), static_cast<DOUBLE>(samples.y[j]),
+                    static_cast<DOUBLE>(samples.z[j]), samples.timestamp[j]);
+}
+
+VOID KeepSample(const oisdata_s& samples, INT32 j, UINT32 kept, DUV::FrameOisEntry& entry, ChxLogSite site)
+{
+    entry.x[kept]         = samples.x[j];
+    entry.y[kept]         = samples.y[j];
+    entry.z[kept]         = samples.z[j];
+    entry.w[kept]         = samples.w[j];
+    entry.timestamp[kept] = static_cast<INT64>(samples.timestamp[j]);
+    CHX_LOG_INFO_AT(site, "ois: (count : %d, x: %f, y: %f, z: %f, w: %f, timestap: %lu)", entry.count,
+                    static_cast<DOUBLE>(samples.x[j]), static_cast<DOUBLE>(samples.y[j]),
+                    static_cast<DOUBLE>(samples.z[j]), static_cast<DOUBLE>(samples.w[j]), samples.timestamp[j]);
+}
+
+/// Keeps the samples inside the frame's window in `entry`, at most DUV::MaxPublishedSamples, in their
+/// order; `pWhat` names them when their count is out of bounds. The sample lines are the statements
+/// at `site`.
+template <typename Samples, typename Entry>
+VOID KeepWindowSamples(const PublishedFrame& frame, const Samples& samples, const CHAR* pWhat, Entry& entry,
+                       ChxLogSite site)
+{
+    INT32  sampleCount = BoundedCount(samples.count, MaxFrameSamples, pWhat);
+    UINT32 kept        = 0;
+    for (INT32 j = 0; j < sampleCount && kept < DUV::MaxPublishedSamples; j++)
+    {
+        if (InWindow(frame, samples.timestamp[j]))
+        {
+            KeepSample(samples, j, kept, entry, site);
+            kept++;
+        }
+    }
+}
+
+VOID PublishGyro(const PublishedFrame& frame, const gyrodata_s& samples, FLOAT focusValue, UINT64 sensorTimestamp,
+                 DUV::FrameGyroData& record)
+{
+    DUV::FrameGyroEntry* pEntry = NextEntry(record);
+    if (pEntry == nullptr)
+    {
         return;
     }
-    DUV::FrameGyroEntry& entry = record.frames[entryIndex];
+    DUV::FrameGyroEntry& entry = *pEntry;
     entry.count                = samples.count;
     entry.frameNumber          = frame.frameNumber;
     entry.focusValue           = focusValue;
@@ -48,55 +101,21 @@ VOID PublishGyro(const PublishedFrame& frame, const gyrodata_s& samples, FLOAT f
                  "exposureTime:%d,rollingShutter:%d",
                  frame.offset, static_cast<INT32>(frame.frameNumber), entry.sensorTimestamp, entry.frameTimeStamp,
                  static_cast<DOUBLE>(focusValue), entry.exposureTime, entry.rollingShutterSkew);
-    INT32  sampleCount = BoundedCount(samples.count, MaxFrameSamples, "gyro sample");
-    UINT32 kept        = 0;
-    for (INT32 j = 0; j < sampleCount && kept < DUV::MaxPublishedSamples; j++)
-    {
-        if (!InWindow(frame, samples.timestamp[j]))
-        {
-            continue;
-        }
-        entry.x[kept]         = samples.x[j];
-        entry.y[kept]         = samples.y[j];
-        entry.z[kept]         = samples.z[j];
-        entry.timestamp[kept] = static_cast<INT64>(samples.timestamp[j]);
-        kept++;
-        CHX_LOG_INFO("gyro:(count : %d, x: %f, y: %f, z: %f, timestap: %lu)", entry.count,
-                     static_cast<DOUBLE>(samples.x[j]), static_cast<DOUBLE>(samples.y[j]),
-                     static_cast<DOUBLE>(samples.z[j]), samples.timestamp[j]);
-    }
-    record.frameCount = entryIndex + 1;
+    KeepWindowSamples(frame, samples, "gyro sample", entry, CHX_LOG_HERE);
+    record.frameCount++;
 }
 
 VOID PublishOis(const PublishedFrame& frame, const oisdata_s& samples, DUV::FrameOisData& record)
 {
-    INT32 entryIndex = record.frameCount;
-    if (entryIndex < 0 || entryIndex >= static_cast<INT32>(DUV::MaxPublishedFrames))
+    DUV::FrameOisEntry* pEntry = NextEntry(record);
+    if (pEntry == nullptr)
     {
         return;
     }
-    DUV::FrameOisEntry& entry = record.frames[entryIndex];
-    entry.count               = samples.count;
-    entry.frameNumber         = frame.frameNumber;
-    INT32  sampleCount        = BoundedCount(samples.count, MaxFrameSamples, "OIS sample");
-    UINT32 kept               = 0;
-    for (INT32 j = 0; j < sampleCount && kept < DUV::MaxPublishedSamples; j++)
-    {
-        if (!InWindow(frame, samples.timestamp[j]))
-        {
-            continue;
-        }
-        entry.x[kept]         = samples.x[j];
-        entry.y[kept]         = samples.y[j];
-        entry.z[kept]         = samples.z[j];
-        entry.w[kept]         = samples.w[j];
-        entry.timestamp[kept] = static_cast<INT64>(samples.timestamp[j]);
-        kept++;
-        CHX_LOG_INFO("ois: (count : %d, x: %f, y: %f, z: %f, w: %f, timestap: %lu)", entry.count,
-                     static_cast<DOUBLE>(samples.x[j]), static_cast<DOUBLE>(samples.y[j]),
-                     static_cast<DOUBLE>(samples.z[j]), static_cast<DOUBLE>(samples.w[j]), samples.timestamp[j]);
-    }
-    record.frameCount = entryIndex + 1;
+    pEntry->count       = samples.count;
+    pEntry->frameNumber = frame.frameNumber;
+    KeepWindowSamples(frame, samples, "OIS sample", *pEntry, CHX_LOG_HERE);
+    record.frameCount++;
 }
 
 bool SlotInEveryList(const FrameSelectFrameParameter& parameter, INT32 slot)

@@ -84,6 +84,50 @@ bool CanFetch(const ChiNCSOps& ops, const ChiDataSourceHandle& source)
     return source.pConnection != nullptr && ops.pfnGetData != nullptr && ops.pfnReleaseData != nullptr;
 }
 
+VOID StoreSample(const ChiNCSGyroSample& sample, UINT32 index, INT32 count, gyrodata_s& data, ChxLogSite site)
+{
+    data.x[index]         = sample.x;
+    data.y[index]         = sample.y;
+    data.z[index]         = sample.z;
+    data.timestamp[index] = QTimerTicksToUs(sample.timestamp);
+    data.count            = count;
+    CHX_LOG_INFO_AT(site, "NCS GryoData index: %d, (x: %f, y: %f, z: %f), timestap: %lu", static_cast<INT32>(index),
+                    static_cast<DOUBLE>(sample.x), static_cast<DOUBLE>(sample.y), static_cast<DOUBLE>(sample.z),
+                    sample.timestamp);
+}
+
+VOID StoreSample(const ChiNCSOisSample& sample, UINT32 index, INT32 count, oisdata_s& data, ChxLogSite site)
+{
+    data.x[index]         = sample.x;
+    data.y[index]         = sample.y;
+    data.z[index]         = sample.z;
+    data.w[index]         = sample.w;
+    data.timestamp[index] = sample.timestamp / 1000;
+    data.count            = count;
+    CHX_LOG_INFO_AT(site, "NCS OisData index: %d, (x: %f, y:%f, z:%f, w:%f), timestap:%lu", static_cast<INT32>(index),
+                    static_cast<DOUBLE>(sample.x), static_cast<DOUBLE>(sample.y), static_cast<DOUBLE>(sample.z),
+                    static_cast<DOUBLE>(sample.w), sample.timestamp);
+}
+
+/// Stores the samples of the data block `pData` (of `size` samples, at most MaxFrameSamples kept) as
+/// `Sample` records into `data`, then releases the block (also a null one). The sample lines are the
+/// statements at `site`.
+template <typename Sample, typename Data>
+VOID StoreWindow(ChiNCSOps& ops, ChiDataSourceHandle& source, FetchRecords& records, VOID* pData, UINT32 size,
+                 Data& data, ChxLogSite site)
+{
+    size = (size > static_cast<UINT32>(MaxFrameSamples)) ? MaxFrameSamples : size;
+    for (UINT32 i = 0; pData != nullptr && i < size; i++)
+    {
+        const Sample* pSample = static_cast<const Sample*>(RequestSample(ops, source, records, pData, i));
+        if (pSample != nullptr)
+        {
+            StoreSample(*pSample, i, static_cast<INT32>(size), data, site);
+        }
+    }
+    ReleaseWindow(ops, source, records, pData);
+}
+
 /// The exposure window of a frame in microseconds: [T - 2E (or 0), T + 2S]; span 0 when it is empty.
 VOID ExposureWindow(UINT64 frameTimeUs, UINT32 exposureUs, UINT32 skewUs, UINT64& startUs, UINT64& endUs,
                     UINT64& spanUs)
@@ -92,6 +136,52 @@ VOID ExposureWindow(UINT64 frameTimeUs, UINT32 exposureUs, UINT32 skewUs, UINT64
     startUs              = (frameTimeUs > twiceExposure) ? frameTimeUs - twiceExposure : 0;
     endUs                = frameTimeUs + 2ull * skewUs;
     spanUs               = (endUs < startUs) ? 0 : endUs - startUs;
+}
+
+/// A holder's fetch of one kind of samples: GetGyroDataByTimeStamp or GetOisDataByTimeStamp.
+template <typename Data>
+using SampleFetch = VOID (ChiTBMHolder::*)(UINT64, UINT64, ChiNCSOps&, ChiDataSourceHandle&, Data&) const;
+
+/// One connection of `dataSourceType` for one frame: `fetch` over the frame's exposure window (logged
+/// first when `logWindow`). The connection is always closed; the lines are the statements at `site`.
+template <typename Data>
+INT SamplesOverExposure(const ChiTBMHolder& holder, ChiMetadata* pMetadata, UINT32 dataSourceType,
+                        SampleFetch<Data> fetch, bool logWindow, Data& data, ChxLogSite site)
+{
+    ChiNCSOps           ops    = {};
+    ChiDataSourceHandle source = {};
+    source.dataSourceType      = dataSourceType;
+    INT result                 = holder.NcsInit(ops, source);
+    if (result != 0)
+    {
+        CHX_LOG_CONFIG_AT(site, "NcsInit Oisdata failed");
+        return result;
+    }
+    if (pMetadata != nullptr)
+    {
+        UINT64 startUs = 0;
+        UINT64 endUs   = 0;
+        UINT64 spanUs  = 0;
+        ExposureWindow(holder.GetFrameTimeStamp(pMetadata), holder.GetExposureTime(pMetadata, 0),
+                       holder.GetRollingShutterSkew(pMetadata), startUs, endUs, spanUs);
+        if (logWindow)
+        {
+            CHX_LOG_INFO_AT(site, "ois gyroInterval.first_ts %ld gyroInterval.last_ts %ld!!",
+                            static_cast<INT64>(startUs), static_cast<INT64>(endUs));
+        }
+        (holder.*fetch)(startUs * 1000, spanUs * 1000, ops, source, data);
+    }
+    else
+    {
+        CHX_LOG_ERROR_AT(site, "Invalid pMetadata ");
+    }
+    result = holder.NcsUnInit(ops, source);
+    if (result != 0)
+    {
+        CHX_LOG_CONFIG_AT(site, "NcsUnInit Oisdata failed");
+        return result;
+    }
+    return 0;
 }
 } // namespace
 
@@ -109,28 +199,7 @@ VOID ChiTBMHolder::GetGyroDataByTimeStamp(UINT64 startNs, UINT64 spanNs, ChiNCSO
     UINT32 size  = 0;
     VOID*  pData = RequestWindow(ops, source, records, NsToQTimerTicks(startNs), NsToQTimerTicks(endNs), &size);
     CHX_LOG_INFO("datasize: %d", static_cast<INT32>(size));
-    size = (size > static_cast<UINT32>(MaxFrameSamples)) ? MaxFrameSamples : size;
-    if (pData != nullptr && size != 0)
-    {
-        for (UINT32 i = 0; i < size; i++)
-        {
-            const ChiNCSGyroSample* pSample =
-                static_cast<const ChiNCSGyroSample*>(RequestSample(ops, source, records, pData, i));
-            if (pSample == nullptr)
-            {
-                continue;
-            }
-            gyroData.x[i]         = pSample->x;
-            gyroData.y[i]         = pSample->y;
-            gyroData.z[i]         = pSample->z;
-            gyroData.timestamp[i] = QTimerTicksToUs(pSample->timestamp);
-            gyroData.count        = static_cast<INT32>(size);
-            CHX_LOG_INFO("NCS GryoData index: %d, (x: %f, y: %f, z: %f), timestap: %lu", static_cast<INT32>(i),
-                         static_cast<DOUBLE>(pSample->x), static_cast<DOUBLE>(pSample->y),
-                         static_cast<DOUBLE>(pSample->z), pSample->timestamp);
-        }
-    }
-    ReleaseWindow(ops, source, records, pData);
+    StoreWindow<ChiNCSGyroSample>(ops, source, records, pData, size, gyroData, CHX_LOG_HERE);
 }
 
 VOID ChiTBMHolder::GetOisDataByTimeStamp(UINT64 startNs, UINT64 spanNs, ChiNCSOps& ops, ChiDataSourceHandle& source,
@@ -147,95 +216,17 @@ VOID ChiTBMHolder::GetOisDataByTimeStamp(UINT64 startNs, UINT64 spanNs, ChiNCSOp
     UINT32 size  = 0;
     VOID*  pData = RequestWindow(ops, source, records, startNs, endNs, &size);
     CHX_LOG_CONFIG("datasize:%d", static_cast<INT32>(size));
-    size = (size > static_cast<UINT32>(MaxFrameSamples)) ? MaxFrameSamples : size;
-    if (pData != nullptr && size != 0)
-    {
-        for (UINT32 i = 0; i < size; i++)
-        {
-            const ChiNCSOisSample* pSample =
-                static_cast<const ChiNCSOisSample*>(RequestSample(ops, source, records, pData, i));
-            if (pSample == nullptr)
-            {
-                continue;
-            }
-            oisData.x[i]         = pSample->x;
-            oisData.y[i]         = pSample->y;
-            oisData.z[i]         = pSample->z;
-            oisData.w[i]         = pSample->w;
-            oisData.timestamp[i] = pSample->timestamp / 1000;
-            oisData.count        = static_cast<INT32>(size);
-            CHX_LOG_INFO("NCS OisData index: %d, (x: %f, y:%f, z:%f, w:%f), timestap:%lu", static_cast<INT32>(i),
-                         static_cast<DOUBLE>(pSample->x), static_cast<DOUBLE>(pSample->y),
-                         static_cast<DOUBLE>(pSample->z), static_cast<DOUBLE>(pSample->w), pSample->timestamp);
-        }
-    }
-    ReleaseWindow(ops, source, records, pData);
+    StoreWindow<ChiNCSOisSample>(ops, source, records, pData, size, oisData, CHX_LOG_HERE);
 }
 
 INT ChiTBMHolder::CalGyroData(ChiMetadata* pMetadata, gyrodata_s& gyroData) const
 {
-    ChiNCSOps           ops    = {};
-    ChiDataSourceHandle source = {};
-    source.dataSourceType      = ChiNCSDataGyro;
-    INT result                 = NcsInit(ops, source);
-    if (result != 0)
-    {
-        CHX_LOG_CONFIG("NcsInit Oisdata failed");
-        return result;
-    }
-    if (pMetadata != nullptr)
-    {
-        UINT64 startUs = 0;
-        UINT64 endUs   = 0;
-        UINT64 spanUs  = 0;
-        ExposureWindow(GetFrameTimeStamp(pMetadata), GetExposureTime(pMetadata, 0), GetRollingShutterSkew(pMetadata),
-                       startUs, endUs, spanUs);
-        GetGyroDataByTimeStamp(startUs * 1000, spanUs * 1000, ops, source, gyroData);
-    }
-    else
-    {
-        CHX_LOG_ERROR("Invalid pMetadata ");
-    }
-    result = NcsUnInit(ops, source);
-    if (result != 0)
-    {
-        CHX_LOG_CONFIG("NcsUnInit Oisdata failed");
-        return result;
-    }
-    return 0;
+    return SamplesOverExposure(*this, pMetadata, ChiNCSDataGyro, &ChiTBMHolder::GetGyroDataByTimeStamp, false, gyroData,
+                               CHX_LOG_HERE);
 }
 
 INT ChiTBMHolder::CalOisData(ChiMetadata* pMetadata, oisdata_s& oisData) const
 {
-    ChiNCSOps           ops    = {};
-    ChiDataSourceHandle source = {};
-    source.dataSourceType      = ChiNCSDataOis;
-    INT result                 = NcsInit(ops, source);
-    if (result != 0)
-    {
-        CHX_LOG_CONFIG("NcsInit Oisdata failed");
-        return result;
-    }
-    if (pMetadata != nullptr)
-    {
-        UINT64 startUs = 0;
-        UINT64 endUs   = 0;
-        UINT64 spanUs  = 0;
-        ExposureWindow(GetFrameTimeStamp(pMetadata), GetExposureTime(pMetadata, 0), GetRollingShutterSkew(pMetadata),
-                       startUs, endUs, spanUs);
-        CHX_LOG_INFO("ois gyroInterval.first_ts %ld gyroInterval.last_ts %ld!!", static_cast<INT64>(startUs),
-                     static_cast<INT64>(endUs));
-        GetOisDataByTimeStamp(startUs * 1000, spanUs * 1000, ops, source, oisData);
-    }
-    else
-    {
-        CHX_LOG_ERROR("Invalid pMetadata ");
-    }
-    result = NcsUnInit(ops, source);
-    if (result != 0)
-    {
-        CHX_LOG_CONFIG("NcsUnInit Oisdata failed");
-        return result;
-    }
-    return 0;
+    return SamplesOverExposure(*this, pMetadata, ChiNCSDataOis, &ChiTBMHolder::GetOisDataByTimeStamp, true, oisData,
+                               CHX_LOG_HERE);
 }

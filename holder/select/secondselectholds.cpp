@@ -6,18 +6,10 @@
 
 #include "chitbmholder.h"
 #include "common/chxlog.h"
-#include "select/framepeek.h"
+#include "select/heldlists.h"
 
 namespace
 {
-const UINT8 kHdrExposureType = 4;
-
-CHITargetBufferManager* SubImageOrMain(const ChiTBMHolder& holder)
-{
-    return (holder.m_pSubImageTargetBufferManager != nullptr) ? holder.m_pSubImageTargetBufferManager
-                                                              : holder.m_pImageTargetBufferManager;
-}
-
 /// A missing TBM holds no id.
 bool IdExists(CHITargetBufferManager* pTBM, UINT32 sequenceId)
 {
@@ -30,36 +22,25 @@ VOID ChiTBMHolder::HoldSelectSeqIdBuffer(UINT8 captureExposureType, INT32 first,
     // A 64-bit counter: a range that ends at INT32_MAX must end, not wrap.
     for (INT64 id = first; id <= last; id++)
     {
-        UINT32                    sequenceId = static_cast<UINT32>(id);
-        CHITARGETBUFFERINFOHANDLE hImage     = HoldFrame(m_pImageTargetBufferManager, sequenceId);
-        m_zslHoldSelectBufferHandle.push_back(hImage);
-        CHX_LOG_INFO("m_zslHoldSelectBufferHandle hold frame HANDLE: %p", hImage);
+        UINT32 sequenceId = static_cast<UINT32>(id);
+        HoldListed(m_pImageTargetBufferManager, sequenceId, m_zslHoldSelectBufferHandle,
+                   "m_zslHoldSelectBufferHandle hold frame", CHX_LOG_HERE);
         if (captureExposureType == kHdrExposureType)
         {
-            CHITARGETBUFFERINFOHANDLE hSubImage = HoldFrame(SubImageOrMain(*this), sequenceId);
-            m_zslHoldSelectBufferHandle.push_back(hSubImage);
-            CHX_LOG_INFO("m_zslHoldSelectBufferHandle hold frame HANDLE: %p", hSubImage);
+            HoldListed(SubImageOrMain(*this), sequenceId, m_zslHoldSelectBufferHandle,
+                       "m_zslHoldSelectBufferHandle hold frame", CHX_LOG_HERE);
         }
-        CHITARGETBUFFERINFOHANDLE hMetadata = HoldFrame(m_pMetadataTargetBufferManager, sequenceId);
-        m_zslHoldSelectMetaBufferHandle.push_back(hMetadata);
-        CHX_LOG_INFO("m_zslHoldSelectMetaBufferHandle hold frameMetadata HANDLE: %p", hMetadata);
+        HoldListed(m_pMetadataTargetBufferManager, sequenceId, m_zslHoldSelectMetaBufferHandle,
+                   "m_zslHoldSelectMetaBufferHandle hold frameMetadata", CHX_LOG_HERE);
     }
 }
 
 VOID ChiTBMHolder::ReleaseSelectSeqIdBuffer()
 {
-    for (CHITARGETBUFFERINFOHANDLE hImage : m_zslHoldSelectBufferHandle)
-    {
-        CHX_LOG_INFO("release frame HANDLE: %p", hImage);
-        ReleaseTargetBuffer(hImage);
-    }
-    m_zslHoldSelectBufferHandle.clear();
-    for (CHITARGETBUFFERINFOHANDLE hMetadata : m_zslHoldSelectMetaBufferHandle)
-    {
-        CHX_LOG_INFO("release frameMetadata HANDLE: %p", hMetadata);
-        ReleaseMetadataTargetBuffer(hMetadata);
-    }
-    m_zslHoldSelectMetaBufferHandle.clear();
+    ReleaseListed(*this, &ChiTBMHolder::ReleaseTargetBuffer, m_zslHoldSelectBufferHandle, "release frame",
+                  CHX_LOG_HERE);
+    ReleaseListed(*this, &ChiTBMHolder::ReleaseMetadataTargetBuffer, m_zslHoldSelectMetaBufferHandle,
+                  "release frameMetadata", CHX_LOG_HERE);
 }
 
 INT ChiTBMHolder::CheckHoldSeqIdExists(INT32 first, INT32 last, UINT8 captureExposureType)

@@ -5,36 +5,21 @@
 #include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "select/framepeek.h"
-
-namespace
-{
-/// Capture exposure type of HDR captures, whose frames come as a main and a sub image.
-const UINT8 kHdrExposureType = 4;
-
-/// The sub image TBM, or the main one when the camera has none.
-CHITargetBufferManager* SubImageOrMain(const ChiTBMHolder& holder)
-{
-    return (holder.m_pSubImageTargetBufferManager != nullptr) ? holder.m_pSubImageTargetBufferManager
-                                                              : holder.m_pImageTargetBufferManager;
-}
-} // namespace
+#include "select/heldlists.h"
 
 VOID ChiTBMHolder::HoldSelectedZslFrame(UINT8 captureExposureType)
 {
     // The main image TBM whatever m_isSHDRMode says: post-processing wants the long frame first.
+    bool hdr = captureExposureType == kHdrExposureType;
     for (UINT32 sequenceId : m_zslFinalList)
     {
-        CHITARGETBUFFERINFOHANDLE hImage = HoldFrame(m_pImageTargetBufferManager, sequenceId);
-        m_zslFinaLlistBufferHandle.push_back(hImage);
-        if (captureExposureType != kHdrExposureType)
+        HoldListed(m_pImageTargetBufferManager, sequenceId, m_zslFinaLlistBufferHandle,
+                   hdr ? "m_zslFinaLlistBufferHandle hold frame" : "m_zslFinalList hold frame", CHX_LOG_HERE);
+        if (hdr)
         {
-            CHX_LOG_INFO("m_zslFinalList hold frame HANDLE: %p", hImage);
-            continue;
+            HoldListed(SubImageOrMain(*this), sequenceId, m_zslSubFinaLlistBufferHandle,
+                       "m_zslSubFinaLlistBufferHandle hold frame", CHX_LOG_HERE);
         }
-        CHX_LOG_INFO("m_zslFinaLlistBufferHandle hold frame HANDLE: %p", hImage);
-        CHITARGETBUFFERINFOHANDLE hSubImage = HoldFrame(SubImageOrMain(*this), sequenceId);
-        m_zslSubFinaLlistBufferHandle.push_back(hSubImage);
-        CHX_LOG_INFO("m_zslSubFinaLlistBufferHandle hold frame HANDLE: %p", hSubImage);
     }
 }
 
@@ -42,36 +27,23 @@ VOID ChiTBMHolder::HoldSelectedZslFrameMetadata()
 {
     for (UINT32 sequenceId : m_zslFinalList)
     {
-        CHITARGETBUFFERINFOHANDLE hMetadata = HoldFrame(m_pMetadataTargetBufferManager, sequenceId);
-        m_zslFinalListMetaBufferHandle.push_back(hMetadata);
-        CHX_LOG_INFO("m_zslFinalList hold frameMetadata HANDLE: %p", hMetadata);
+        HoldListed(m_pMetadataTargetBufferManager, sequenceId, m_zslFinalListMetaBufferHandle,
+                   "m_zslFinalList hold frameMetadata", CHX_LOG_HERE);
     }
 }
 
 VOID ChiTBMHolder::ReleaseSelectedZslFrame()
 {
-    for (CHITARGETBUFFERINFOHANDLE hImage : m_zslFinaLlistBufferHandle)
-    {
-        CHX_LOG_INFO("m_zslFinalList release frame HANDLE: %p", hImage);
-        ReleaseTargetBuffer(hImage);
-    }
-    m_zslFinaLlistBufferHandle.clear();
-    for (CHITARGETBUFFERINFOHANDLE hSubImage : m_zslSubFinaLlistBufferHandle)
-    {
-        CHX_LOG_INFO("m_zslSubFinaLlistBufferHandle release frame HANDLE: %p", hSubImage);
-        ReleaseTargetBuffer(hSubImage);
-    }
-    m_zslSubFinaLlistBufferHandle.clear();
+    ReleaseListed(*this, &ChiTBMHolder::ReleaseTargetBuffer, m_zslFinaLlistBufferHandle, "m_zslFinalList release frame",
+                  CHX_LOG_HERE);
+    ReleaseListed(*this, &ChiTBMHolder::ReleaseTargetBuffer, m_zslSubFinaLlistBufferHandle,
+                  "m_zslSubFinaLlistBufferHandle release frame", CHX_LOG_HERE);
 }
 
 VOID ChiTBMHolder::ReleaseSelectedZslFrameMetadata()
 {
-    for (CHITARGETBUFFERINFOHANDLE hMetadata : m_zslFinalListMetaBufferHandle)
-    {
-        CHX_LOG_INFO("m_zslFinalList release frameMetadata HANDLE: %p", hMetadata);
-        ReleaseMetadataTargetBuffer(hMetadata);
-    }
-    m_zslFinalListMetaBufferHandle.clear();
+    ReleaseListed(*this, &ChiTBMHolder::ReleaseMetadataTargetBuffer, m_zslFinalListMetaBufferHandle,
+                  "m_zslFinalList release frameMetadata", CHX_LOG_HERE);
 }
 
 VOID ChiTBMHolder::ReleaseFrameAndMetadata()

@@ -61,7 +61,7 @@ VOID ReportSelection(ChiTBMHolder& holder, const FrameSelectFrameParameter& para
 {
     DUV::DUVService* pDuv = DUV::GetDUVInstance();
     // The id text is built only for a statement that prints it.
-    bool        listed = (g_enableChxLogs[ChxLogLevelCoreCfg] & (1u << ChxLogGroupTBM)) != 0;
+    bool        listed = CHX_LOG_TBM_ON(ChxLogLevelCoreCfg);
     std::string text;
     for (const UINT32& sequenceId : holder.m_zslFinalList)
     {

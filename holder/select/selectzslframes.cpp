@@ -63,7 +63,7 @@ std::vector<UINT32> ReadSequenceIds(ChiTBMHolder& holder, SearchOption option)
     bool                consumer = option == SearchOptionConsumer;
     std::vector<UINT32> list     = holder.GetAllSequenceId(option);
     // One test of the statement's group bit instead of one per entry of a list of up to 255 entries.
-    bool listed = (g_enableChxLogs[ChxLogLevelInfo] & (1u << ChxLogGroupTBM)) != 0;
+    bool listed = CHX_LOG_TBM_ON(ChxLogLevelInfo);
     for (size_t index = 0; listed && index < list.size(); index++)
     {
         UINT32 sequenceId = list[index];
