@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "select/framepeek.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

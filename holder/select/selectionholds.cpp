@@ -2,9 +2,9 @@
 // and the small accessors around the selection result.
 #define CHX_LOG_FILE "chiselectzslframes"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "select/framepeek.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {
