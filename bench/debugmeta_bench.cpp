@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "debugmeta/zslselectdebug.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostrequest.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
+#include "tbmholder/zslselectdebug.h"
 
 namespace
 {

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "chitbmholder.h"
-#include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostports.h"
 #include "hostplatform/control/hosttbm.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
 #include "support/allocationcounter.h"
-#include "tbmholderintf.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace
 {

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "algo/zslframeselect.h"
-#include "chitbmholder.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/hosttbm.h"
@@ -23,9 +22,10 @@
 #include "hostplatform/control/hostveda.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
-#include "select/zslselectrequest.h"
 #include "support/allocationcounter.h"
 #include "support/offagainstempty.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/zslselectrequest.h"
 
 namespace
 {

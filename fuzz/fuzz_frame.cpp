@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "chitbmholder.h"
 #include "frame/frameimpl.h"
 #include "hostplatform/control/hostframework.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "support/fuzzharness.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

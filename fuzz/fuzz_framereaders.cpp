@@ -10,6 +10,7 @@
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostservices.h"
 #include "select/zeroedslots.h"
+#include "select/zslselectrecords.h"
 #include "support/fuzzharness.h"
 #include "vev/capturetags.h"
 

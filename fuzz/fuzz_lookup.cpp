@@ -8,8 +8,8 @@
 
 #include "hostplatform/control/hostmetadata.h"
 #include "support/fuzzharness.h"
-#include "tbmholderintf.h"
-#include "tbmholderrecords.h"
+#include "tbmholder/tbmholderintf.h"
+#include "tbmholder/tbmholderrecords.h"
 
 namespace
 {

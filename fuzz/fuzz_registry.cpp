@@ -24,7 +24,7 @@
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
 #include "support/fuzzharness.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderintf.h"
 #include "vev/vevcapability.h"
 
 namespace

@@ -14,8 +14,8 @@
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/ledger.h"
-#include "select/zslselectrequest.h"
 #include "support/fuzzharness.h"
+#include "tbmholder/zslselectrequest.h"
 #include "vev/capturetags.h"
 
 namespace

@@ -2,10 +2,10 @@
 #define CHX_LOG_FILE "chitbmholder"
 
 #include "chi/chimetadata.h"
-#include "chitbmholder.h"
 #include "common/cdkresultnames.h"
 #include "common/chxlog.h"
-#include "tbmholderrecords.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/tbmholderrecords.h"
 #include "trace/holdertrace.h"
 
 namespace

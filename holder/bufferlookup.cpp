@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
-#include "tbmholderrecords.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/tbmholderrecords.h"
 #include "timestampsearch.h"
 #include "trace/holdertrace.h"
 

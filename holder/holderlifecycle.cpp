@@ -1,8 +1,9 @@
 // Creation and destruction of a camera's holder.
 #define CHX_LOG_FILE "chitbmholder"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
+#include "select/zslselectrecords.h"
+#include "tbmholder/chitbmholder.h"
 #include "vx/libwrapper.h"
 
 namespace
@@ -10,9 +11,15 @@ namespace
 typedef int (*FindsharpframeDeinitFn)(void** ppHandle);
 }
 
-ChiTBMHolder::ChiTBMHolder(UINT32 cameraId) : m_phyCameraId(cameraId) {}
+ChiTBMHolder::ChiTBMHolder(UINT32 cameraId)
+    : m_phyCameraId(cameraId), m_selectParameter(*new FrameSelectFrameParameter())
+{
+}
 
-ChiTBMHolder::~ChiTBMHolder() = default;
+ChiTBMHolder::~ChiTBMHolder()
+{
+    delete &m_selectParameter;
+}
 
 ChiTBMHolder* ChiTBMHolder::Create(UINT32 cameraId)
 {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "common/scopedmutex.h"
+#include "tbmholder/chitbmholder.h"
 #include "vev/vevcapability.h"
 
 ChiTBMHolderManager* ChiTBMHolderManager::sTBMHodlerManager = nullptr;

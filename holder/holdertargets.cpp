@@ -2,9 +2,9 @@
 // the holder lock, so that frames built on any thread see a consistent set while the graph re-announces.
 #define CHX_LOG_FILE "chitbmholder"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "common/scopedmutex.h"
+#include "tbmholder/chitbmholder.h"
 
 VOID ChiTBMHolder::SetImageTarget(CHITargetBufferManager* pTBM, ChiStream* pStream)
 {

@@ -1,7 +1,7 @@
 // The exported TBMHolder_* functions: pointer checks, log lines, and the one method each forwards to.
 #define CHX_LOG_FILE "chitbmholderintf"
 
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 #include "common/chxlog.h"
 

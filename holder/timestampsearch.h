@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "chitbmholder.h"
+#include "tbmholder/chitbmholder.h"
 
 /// Chooses, for one FindBySensorTimestamp call, the run of frames of a holder's image TBM around the
 /// frame with a sensor timestamp (the anchor). Frames are named by offsets: -1 is the newest complete

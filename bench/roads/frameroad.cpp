@@ -1,8 +1,8 @@
 // A frame object built with TBMHolderGetVxCameraFrameDo and dropped by its last reference.
 #include "roads/frameroad.h"
 
-#include "frame/tbmholderframeintf.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace roads
 {

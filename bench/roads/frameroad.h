@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "chitbmholder.h"
 #include "roads/roadtiming.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace roads
 {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace roads
 {

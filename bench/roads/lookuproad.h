@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "chitbmholder.h"
 #include "roads/roadtiming.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace roads
 {

@@ -4,7 +4,7 @@
 #include "hostplatform/control/hostcallrecord.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace roads
 {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "chitbmholder.h"
 #include "run/camerarig.h"
 #include "scenario/scenario.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace roads
 {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "chitbmholder.h"
 #include "roads/roadtiming.h"
 #include "scenario/scenario.h"
-#include "select/zslselectrequest.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/zslselectrequest.h"
 
 namespace roads
 {

@@ -1,7 +1,7 @@
 // ZSLSelectDebug: the singleton, the per-camera data sets and the result-path processing.
 #define CHX_LOG_FILE "zslselectdebug"
 
-#include "debugmeta/zslselectdebug.h"
+#include "tbmholder/zslselectdebug.h"
 
 #include <utility>
 

@@ -6,8 +6,8 @@
 
 #include "android/properties.h"
 #include "common/chxlog.h"
-#include "debugmeta/zslselectdebug.h"
 #include "debugmeta/zslselectedinfo.h"
+#include "tbmholder/zslselectdebug.h"
 #include "vev/vevcapability.h"
 
 namespace

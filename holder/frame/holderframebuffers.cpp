@@ -6,12 +6,12 @@
 #include <iterator>
 
 #include "chi/chibuffermanager.h"
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "common/scopedmutex.h"
 #include "common/streambufferlength.h"
 #include "framework/camerabufferlibrary.h"
 #include "framework/vevframemetadata.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The exported frame functions: assembly of frames from held buffers and their release callbacks.
 #define CHX_LOG_FILE "chitbmholderintf"
 
-#include "frame/tbmholderframeintf.h"
+#include "tbmholder/tbmholderframeintf.h"
 
 #include <array>
 #include <utility>
@@ -10,7 +10,7 @@
 #include "common/chxlog.h"
 #include "frame/frameimpl.h"
 #include "framework/vevframemetadata.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderintf.h"
 #include "trace/holdertrace.h"
 
 namespace

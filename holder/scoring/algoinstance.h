@@ -1,7 +1,7 @@
 // The holder's frame-selection library instance, shared by best-shot scoring and the jitter rating.
 #pragma once
 
-#include "chitbmholder.h"
+#include "tbmholder/chitbmholder.h"
 
 /// Opens the library wrapper (m_pAlgoLib) when there is none, and until an instance was made
 /// (m_algoInited 0) calls InitSelectAllocator, clears m_algoHandle and creates the instance into it. False

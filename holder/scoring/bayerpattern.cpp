@@ -2,8 +2,8 @@
 #define CHX_LOG_FILE "chiselectzslframes"
 
 #include "chi/chitaglayouts.h"
-#include "chitbmholder.h"
 #include "common/chxlog.h"
+#include "tbmholder/chitbmholder.h"
 #include "vev/capturetags.h"
 
 namespace

@@ -3,13 +3,13 @@
 #define CHX_LOG_FILE "chiselectzslframes"
 
 #include "android/properties.h"
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "scoring/bestshotcandidates.h"
 #include "scoring/bestshotlibrary.h"
 #include "scoring/bestshotorder.h"
 #include "scoring/bestshotreport.h"
 #include "scoring/bestshotsensors.h"
+#include "tbmholder/chitbmholder.h"
 #include "trace/holdertrace.h"
 
 namespace

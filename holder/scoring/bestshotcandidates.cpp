@@ -9,6 +9,7 @@
 #include "common/chxlog.h"
 #include "os/heapmemory.h"
 #include "scoring/samplebounds.h"
+#include "select/zslselectrecords.h"
 
 ScoringQueue ScoringQueueOf(const ChiTBMHolder& holder)
 {

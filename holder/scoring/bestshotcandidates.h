@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "algo/zslframeselect.h"
-#include "chitbmholder.h"
+#include "tbmholder/chitbmholder.h"
 
 /// The image TBM scoring reads and its target key: the sub image TBM in staggered-HDR mode.
 struct ScoringQueue

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "algo/zslframeselect.h"
-#include "chitbmholder.h"
 #include "scoring/bestshotcandidates.h"
+#include "tbmholder/chitbmholder.h"
 
 /// Makes the library ready for one candidate: creates m_pAlgoLib when missing, creates the instance
 /// (m_algoHandle, m_algoInited) until one was made, and resolves both scoring entry points again (the

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "chi/chitypes.h"
-#include "select/zslselectrequest.h"
+#include "tbmholder/zslselectrequest.h"
 
 /// Offsets above this name no frame a selection keeps; they are dropped before anything else.
 static const INT32 MaxBestShotOffset = 256;

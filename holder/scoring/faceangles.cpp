@@ -1,9 +1,10 @@
 // ChiTBMHolder's face angles, JPEG orientation and camera scene mode of a frame.
 #define CHX_LOG_FILE "chiselectzslframes"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "scoring/samplebounds.h"
+#include "select/framerecords.h"
+#include "tbmholder/chitbmholder.h"
 #include "vev/capturetags.h"
 
 INT ChiTBMHolder::GetFaceRoll(ChiMetadata* pMetadata, faceRollsInfoResult& faceRolls)

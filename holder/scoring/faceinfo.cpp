@@ -5,9 +5,10 @@
 
 #include "android/properties.h"
 #include "chi/chitaglayouts.h"
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "scoring/samplebounds.h"
+#include "select/zslselectrecords.h"
+#include "tbmholder/chitbmholder.h"
 #include "vev/capturetags.h"
 
 namespace

@@ -6,11 +6,11 @@
 #include <limits>
 #include <utility>
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "os/heapmemory.h"
 #include "scoring/algoinstance.h"
 #include "select/framepeek.h"
+#include "tbmholder/chitbmholder.h"
 #include "vx/libwrapper.h"
 
 namespace

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "os/heapmemory.h"
 #include "scoring/bestshotsensors.h"
 #include "scoring/samplebounds.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

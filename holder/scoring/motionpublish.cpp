@@ -1,10 +1,11 @@
 // ChiTBMHolder::SetOisAndGyro: the samples around a selected frame's exposure, for the DUV records.
 #define CHX_LOG_FILE "chiselectzslframes"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "duv/duv.h"
 #include "scoring/samplebounds.h"
+#include "select/zslselectrecords.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

@@ -1,9 +1,10 @@
 // ChiTBMHolder's gyro and OIS samples of one frame: the exposure window and the sample fetch.
 #define CHX_LOG_FILE "chiselectzslframes"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "os/boundedmemory.h"
+#include "select/framerecords.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

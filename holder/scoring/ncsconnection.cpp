@@ -1,8 +1,8 @@
 // ChiTBMHolder's connection to the sensor service: one registration per frame and sensor.
 #define CHX_LOG_FILE "chiselectzslframes"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
+#include "tbmholder/chitbmholder.h"
 #include "vev/ovextensionmodule.h"
 
 INT ChiTBMHolder::NcsInit(ChiNCSOps& ops, ChiDataSourceHandle& source) const

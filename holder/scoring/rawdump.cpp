@@ -5,13 +5,14 @@
 
 #include "chi/cdkutils.h"
 #include "chi/chibuffermanager.h"
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "common/streambufferlength.h"
 #include "device/devicepath.h"
 #include "scoring/dumpfiles.h"
 #include "scoring/faceoutline.h"
 #include "scoring/samplebounds.h"
+#include "select/zslselectrecords.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

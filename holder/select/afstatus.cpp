@@ -1,9 +1,9 @@
 // ChiTBMHolder::GetAFStatus and CalAFStatusFrameNum: has autofocus settled on the frames since the last ZSL frame?
 #define CHX_LOG_FILE "chiselectzslframes"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "select/framepeek.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

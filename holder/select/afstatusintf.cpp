@@ -1,7 +1,7 @@
 // The exported AF status function.
 #define CHX_LOG_FILE "chitbmholderintf"
 
-#include "select/afstatusintf.h"
+#include "tbmholder/afstatusintf.h"
 
 #include "common/chxlog.h"
 

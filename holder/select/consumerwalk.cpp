@@ -3,11 +3,11 @@
 #define CHX_LOG_FILE "chiselectzslframes"
 
 #include "chi/chitbmname.h"
-#include "chitbmholder.h"
 #include "common/cdkresultnames.h"
 #include "common/chxlog.h"
 #include "select/framegather.h"
 #include "select/framepeek.h"
+#include "tbmholder/chitbmholder.h"
 #include "trace/holdertrace.h"
 
 namespace

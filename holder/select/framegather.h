@@ -3,8 +3,8 @@
 #pragma once
 
 #include "chi/chimetadata.h"
-#include "chitbmholder.h"
 #include "select/zslselectrecords.h"
+#include "tbmholder/chitbmholder.h"
 
 /// Section of the phone's capture tags that the walks read.
 static const CHAR SelectCaptureSection[] = "com.tavorin.capture.metadata";

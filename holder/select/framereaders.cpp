@@ -1,8 +1,8 @@
 // The per-frame metadata readers of ChiTBMHolder and the device-type query.
 #define CHX_LOG_FILE "chiselectzslframes"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
+#include "tbmholder/chitbmholder.h"
 #include "vev/vevcapability.h"
 
 namespace

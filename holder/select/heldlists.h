@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "chitbmholder.h"
 #include "common/chxlogsite.h"
+#include "tbmholder/chitbmholder.h"
 
 /// Capture exposure type of HDR captures, whose frames come as a main and a sub image.
 const UINT8 kHdrExposureType = 4;

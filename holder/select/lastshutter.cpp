@@ -2,9 +2,9 @@
 // selection window.
 #define CHX_LOG_FILE "chiselectzslframes"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "select/framepeek.h"
+#include "tbmholder/chitbmholder.h"
 
 UINT64 ChiTBMHolder::GetLastShutterTs(const std::vector<UINT32>& consumerList)
 {

@@ -1,9 +1,9 @@
 // ChiTBMHolder::NeedDropFrame: the filter that keeps manual-exposure frames out of every selection.
 #define CHX_LOG_FILE "chiselectzslframes"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "select/framegather.h"
+#include "tbmholder/chitbmholder.h"
 
 INT ChiTBMHolder::NeedDropFrame(ChiMetadata* pMetadata) const
 {

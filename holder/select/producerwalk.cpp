@@ -1,10 +1,10 @@
 // ChiTBMHolder::SelectFromProducer: tops a selection up with frames still being produced.
 #define CHX_LOG_FILE "chiselectzslframes"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "select/framegather.h"
 #include "select/framepeek.h"
+#include "tbmholder/chitbmholder.h"
 #include "trace/holdertrace.h"
 
 namespace

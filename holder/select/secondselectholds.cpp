@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
+#include "select/framepeek.h"
 #include "select/heldlists.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

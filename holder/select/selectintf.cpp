@@ -1,7 +1,7 @@
 // The exported selection functions: pointer checks, log lines, and the one method each forwards to.
 #define CHX_LOG_FILE "chitbmholderintf"
 
-#include "select/selectintf.h"
+#include "tbmholder/selectintf.h"
 
 #include "common/chxlog.h"
 

@@ -2,10 +2,10 @@
 // and the small accessors around the selection result.
 #define CHX_LOG_FILE "chiselectzslframes"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
 #include "select/framepeek.h"
 #include "select/heldlists.h"
+#include "tbmholder/chitbmholder.h"
 
 VOID ChiTBMHolder::HoldSelectedZslFrame(UINT8 captureExposureType)
 {

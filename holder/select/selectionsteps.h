@@ -2,8 +2,8 @@
 // publication of the result.
 #pragma once
 
-#include "chitbmholder.h"
 #include "select/zslselectrecords.h"
+#include "tbmholder/chitbmholder.h"
 
 /// The walk over the newest consumer frames for a capture that mixes ZSL and fresh frames: takes the
 /// newest frames above m_lastZSLFrameNumber whose AEStateForZSL is settled (the check ends at the first

@@ -3,8 +3,8 @@
 #define CHX_LOG_FILE "chiselectzslframes"
 
 #include "android/properties.h"
-#include "chitbmholder.h"
 #include "common/chxlog.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // ChiTBMHolder::CalcZSLOffSets: the selection list by the fixed oldest-first rule instead of a selection.
 #define CHX_LOG_FILE "chitbmholder"
 
-#include "chitbmholder.h"
 #include "common/chxlog.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

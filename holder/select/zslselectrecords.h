@@ -7,7 +7,7 @@
 #include "chi/chitypes.h"
 #include "select/framerecords.h"
 #include "select/zeroedslots.h"
-#include "select/zslselectrequest.h"
+#include "tbmholder/zslselectrequest.h"
 
 /// The working state of one selection; lives on the driver's stack.
 struct FrameSelectRequestInfo

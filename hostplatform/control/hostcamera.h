@@ -12,10 +12,10 @@
 #include "chi/chifeature2.h"
 #include "chi/chimetadata.h"
 #include "chi/chistream.h"
-#include "chitbmholder.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostports.h"
 #include "hostplatform/control/hosttbm.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace host
 {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "hostplatform/control/hostmetadata.h"
-#include "select/afstatusintf.h"
 #include "support/accessfixture.h"
 #include "support/casename.h"
+#include "tbmholder/afstatusintf.h"
 
 namespace
 {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "hostplatform/control/logcapture.h"
-#include "select/zslselectrequest.h"
 #include "support/accessfixture.h"
 #include "support/casename.h"
+#include "tbmholder/zslselectrequest.h"
 
 namespace
 {

@@ -24,14 +24,14 @@
 #include <vector>
 
 #include "frame/frameimpl.h"
-#include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostframework.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostports.h"
 #include "hostplatform/control/logcapture.h"
 #include "support/casename.h"
 #include "support/holdertest.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace
 {

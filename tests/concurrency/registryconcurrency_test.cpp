@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "chitbmholder.h"
 #include "hostplatform/control/hosttbm.h"
 #include "support/holdertest.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "algo/zslframeselect.h"
-#include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostsensor.h"
-#include "select/selectintf.h"
 #include "support/devicetree.h"
 #include "support/holdertest.h"
 #include "support/selectfixture.h"
-#include "tbmholderintf.h"
+#include "tbmholder/selectintf.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
 #include "vev/capturetags.h"
 
 namespace

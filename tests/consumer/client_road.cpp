@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/tbmholderframeintf.h"
-#include "select/selectintf.h"
-#include "tbmholderintf.h"
+#include "tbmholder/selectintf.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 int RunCapture(UINT32 cameraId, UINT32 frames)
 {

@@ -11,14 +11,14 @@
 #include "chi/chifeature2.h"
 #include "chi/chimetadata.h"
 #include "chi/chistream.h"
-#include "chitbmholder.h"
 #include "client_road.h"
 #include "hostplatform/control/hostcamera.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/hosttbm.h"
 #include "hostplatform/control/ledger.h"
-#include "tbmholderintf.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace
 {

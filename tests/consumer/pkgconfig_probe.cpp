@@ -1,7 +1,7 @@
 // Built with nothing but `pkg-config --cflags --libs tbmholder`: the flags find the headers and the library.
 #include <cstdio>
 
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 int main()
 {

@@ -1,11 +1,11 @@
 # ConsumerPackage: installs the built tree into a scratch prefix inside the build directory, builds the
 # consumer project against it with the same compiler and flags, runs it, and checks tbmholder.pc.
 # Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCXX_COMPILER=... -DCXX_FLAGS=...
-#         -DEXE_LINKER_FLAGS=... -DBUILD_TYPE=... -DGENERATOR=... -DMAKE_PROGRAM=... -DLIBDIR=... -DVERSION=...
+#         -DPUBLIC_DIR=<source>/include/tbmholder -DEXE_LINKER_FLAGS=... -DBUILD_TYPE=... -DGENERATOR=... -DMAKE_PROGRAM=... -DLIBDIR=... -DVERSION=...
 #         -P run_consumer.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable IN ITEMS BUILD_DIR WORK_DIR CONSUMER_DIR CXX_COMPILER GENERATOR LIBDIR VERSION)
+foreach(variable IN ITEMS BUILD_DIR WORK_DIR CONSUMER_DIR PUBLIC_DIR CXX_COMPILER GENERATOR LIBDIR VERSION)
   if("${${variable}}" STREQUAL "")
     message(FATAL_ERROR "run_consumer.cmake needs -D${variable}=...")
   endif()
@@ -28,6 +28,18 @@ endfunction()
 
 # 1. The install, exactly as a user runs it.
 run_step("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# The public folder is installed as it is, and beside it only the platform declarations and the kit.
+file(GLOB public_headers RELATIVE ${PUBLIC_DIR} ${PUBLIC_DIR}/*)
+file(GLOB installed RELATIVE ${prefix}/include/tbmholder ${prefix}/include/tbmholder/*)
+list(APPEND public_headers platform hostplatform)
+list(SORT public_headers)
+list(SORT installed)
+if(NOT installed STREQUAL public_headers)
+  message(FATAL_ERROR "<prefix>/include/tbmholder holds '${installed}', not include/tbmholder/ with platform and "
+                      "hostplatform: '${public_headers}'")
+endif()
+message(STATUS "installed headers: include/tbmholder/ as it is, platform/, hostplatform/control/")
 
 # 2. The client project, which sees the package only through CMAKE_PREFIX_PATH.
 set(configure_args -S ${CONSUMER_DIR} -B ${consumer_build} -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix}
@@ -86,9 +98,9 @@ foreach(flag IN LISTS pc_flags)
   endif()
 endforeach()
 file(REAL_PATH ${prefix} real_prefix)
-foreach(expected IN ITEMS holder platform)
-  if(NOT "${real_prefix}/include/tbmholder/${expected}" IN_LIST pc_include_dirs)
-    message(FATAL_ERROR "pkg-config flags '${pc_flags}' miss -I${prefix}/include/tbmholder/${expected}")
+foreach(expected IN ITEMS include include/tbmholder/platform)
+  if(NOT "${real_prefix}/${expected}" IN_LIST pc_include_dirs)
+    message(FATAL_ERROR "pkg-config flags '${pc_flags}' miss -I${prefix}/${expected}")
   endif()
 endforeach()
 if(NOT "-ltbmholder" IN_LIST pc_flags)

@@ -6,7 +6,7 @@
 #include "hostplatform/control/logcapture.h"
 #include "support/accessfixture.h"
 #include "support/casename.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace
 {

@@ -9,13 +9,13 @@
 
 #include "chi/chitargetbuffermanager.h"
 #include "faultharness.h"
-#include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostbuffers.h"
 #include "hostplatform/control/ledger.h"
 #include "run/camerarig.h"
 #include "scenario/scenarioparse.h"
-#include "tbmholderintf.h"
-#include "tbmholderrecords.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
+#include "tbmholder/tbmholderrecords.h"
 
 namespace faultinjection
 {

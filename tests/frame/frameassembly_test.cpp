@@ -11,7 +11,7 @@
 #include "hostplatform/control/logcapture.h"
 #include "support/casename.h"
 #include "support/framefixture.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace
 {

@@ -7,14 +7,14 @@
 #include <thread>
 
 #include "chi/extensionmodule.h"
-#include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
 #include "support/casename.h"
 #include "support/framefixture.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/ledger.h"
 #include "support/framefixture.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace
 {

@@ -6,13 +6,13 @@
 #include <ostream>
 #include <string>
 
-#include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostbuffers.h"
 #include "hostplatform/control/hostinjection.h"
 #include "hostplatform/control/ledger.h"
 #include "support/casename.h"
 #include "support/framefixture.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "chitbmholder.h"
 #include "support/holdertest.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 
-#include "chitbmholder.h"
 #include "hostplatform/control/hostfaults.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/logcapture.h"
@@ -15,6 +14,7 @@
 #include "support/devicetree.h"
 #include "support/holdertest.h"
 #include "support/scriptedframesel.h"
+#include "tbmholder/chitbmholder.h"
 #include "vx/libwrapper.h"
 
 namespace

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <ostream>
 
-#include "chitbmholder.h"
 #include "hostplatform/control/hostfaults.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/logcapture.h"
 #include "support/casename.h"
 #include "support/holdertest.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

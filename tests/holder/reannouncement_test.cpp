@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "chi/chimetadata.h"
-#include "chitbmholder.h"
 #include "hostplatform/control/hostfaults.h"
 #include "hostplatform/control/logcapture.h"
 #include "support/casename.h"
 #include "support/holdertest.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace
 {

@@ -10,14 +10,14 @@
 #include "chi/chifeature2.h"
 #include "chi/chimetadata.h"
 #include "chi/chistream.h"
-#include "chitbmholder.h"
 #include "hostplatform/control/hostcamera.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostports.h"
 #include "hostplatform/control/hosttbm.h"
-#include "select/selectintf.h"
 #include "support/holdertest.h"
-#include "tbmholderintf.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/selectintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace test
 {

@@ -176,4 +176,27 @@ TEST_F(ExportedSymbolsTest, InternalsStayHidden)
     }
 }
 
+TEST_F(ExportedSymbolsTest, NothingButTheInterfaceIsExported)
+{
+    // The export list holds the table to the interface: a standard-library instantiation the compiler
+    // happened to emit (std::vector<...>::_M_realloc_insert, a shared pointer's control block) would
+    // otherwise be exported too, and differ from one compiler or build to the next.
+    ASSERT_FALSE(s_demangled.empty()) << "nm could not read " << TBM_HOLDER_LIBRARY;
+    const char* const kClasses[] = {"ChiTBMHolder", "ChiTBMHolderManager", "ZSLSelectDebug"};
+    const char* const kForms[]   = {"vtable for ", "typeinfo for ", "typeinfo name for "};
+    for (const std::string& name : s_demangled)
+    {
+        bool interface = name.rfind("TBMHolder", 0) == 0;
+        for (const char* pClass : kClasses)
+        {
+            interface = interface || name.rfind(std::string(pClass) + "::", 0) == 0;
+            for (const char* pForm : kForms)
+            {
+                interface = interface || name == std::string(pForm) + pClass;
+            }
+        }
+        EXPECT_TRUE(interface) << name << " is exported but is not part of the interface";
+    }
+}
+
 } // namespace

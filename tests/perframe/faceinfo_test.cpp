@@ -10,6 +10,7 @@
 #include "chi/chitaglayouts.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/logcapture.h"
+#include "select/zslselectrecords.h"
 #include "support/casename.h"
 #include "support/perframefixture.h"
 #include "vev/capturetags.h"

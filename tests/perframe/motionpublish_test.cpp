@@ -8,6 +8,7 @@
 
 #include "duv/duv.h"
 #include "hostplatform/control/logcapture.h"
+#include "select/zslselectrecords.h"
 #include "support/casename.h"
 #include "support/perframefixture.h"
 

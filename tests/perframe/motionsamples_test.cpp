@@ -7,6 +7,7 @@
 
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
+#include "select/zslselectrecords.h"
 #include "support/casename.h"
 #include "support/perframefixture.h"
 

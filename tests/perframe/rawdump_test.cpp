@@ -15,6 +15,7 @@
 #include "hostplatform/control/hostclock.h"
 #include "hostplatform/control/hostproperties.h"
 #include "hostplatform/control/logcapture.h"
+#include "select/zslselectrecords.h"
 #include "support/casename.h"
 #include "support/devicetree.h"
 #include "support/perframefixture.h"
@@ -545,7 +546,8 @@ TEST_F(DumpRaw10Test, Raw10FrameIsMappedAndWrittenWithinItsBuffer)
 
     std::string directory = DumpDir("2024_03_05_14_07_09_123456", -1);
     // 16 x 4 pixels of RAW10: 80 bytes, the whole buffer and no more.
-    EXPECT_EQ(ReadFile(directory + "/zsl_inputimage_timestamp_2000_1_-1_16x4_reference.raw"), std::vector<UINT8>(80, 2));
+    EXPECT_EQ(ReadFile(directory + "/zsl_inputimage_timestamp_2000_1_-1_16x4_reference.raw"),
+              std::vector<UINT8>(80, 2));
     EXPECT_TRUE(host::LogsContaining("pHostptr is null").empty());
 }
 } // namespace

@@ -9,10 +9,10 @@
 
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/logcapture.h"
-#include "select/selectintf.h"
 #include "support/bestshotfixture.h"
 #include "support/devicetree.h"
 #include "support/selectfixture.h"
+#include "tbmholder/selectintf.h"
 
 namespace
 {

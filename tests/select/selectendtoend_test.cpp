@@ -13,11 +13,11 @@
 #include "hostplatform/control/hostduv.h"
 #include "hostplatform/control/hostsensor.h"
 #include "hostplatform/control/logcapture.h"
-#include "select/selectintf.h"
 #include "support/casename.h"
 #include "support/devicetree.h"
 #include "support/selectfixture.h"
-#include "tbmholderintf.h"
+#include "tbmholder/selectintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace
 {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "hostplatform/control/logcapture.h"
-#include "select/selectintf.h"
 #include "support/casename.h"
 #include "support/selectfixture.h"
+#include "tbmholder/selectintf.h"
 
 namespace
 {

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "chitbmholder.h"
 #include "hostplatform/control/ledger.h"
 #include "support/holdertest.h"
-#include "tbmholderrecords.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/tbmholderrecords.h"
 
 namespace test
 {

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "chitbmholder.h"
 #include "framesel/scripted/scriptedframesel.h"
 #include "hostplatform/control/hostveda.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
+#include "select/zslselectrecords.h"
 #include "support/devicetree.h"
 #include "support/holdertest.h"
 #include "support/scriptedframesel.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace test
 {

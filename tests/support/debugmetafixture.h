@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "chi/chimetadata.h"
-#include "debugmeta/zslselectdebug.h"
 #include "debugmeta/zslselectedinfo.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostrequest.h"
 #include "support/holdertest.h"
+#include "tbmholder/zslselectdebug.h"
 
 namespace test
 {

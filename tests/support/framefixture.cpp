@@ -9,7 +9,7 @@
 
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/ledger.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace test
 {

@@ -10,8 +10,8 @@
 
 #include "chi/chifeature2.h"
 #include "chi/chistream.h"
-#include "chitbmholder.h"
 #include "hostplatform/control/hosttbm.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace test
 {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "chitbmholder.h"
 #include "framesel/scripted/scriptedframesel.h"
 #include "support/devicetree.h"
 #include "support/perframefixture.h"
 #include "support/scriptedframesel.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace test
 {

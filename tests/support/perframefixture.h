@@ -8,11 +8,11 @@
 
 #include "chi/chimetadata.h"
 #include "chi/chistream.h"
-#include "chitbmholder.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostsensor.h"
 #include "hostplatform/control/hosttbm.h"
 #include "support/holdertest.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace test
 {

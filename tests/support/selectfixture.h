@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "chitbmholder.h"
 #include "hostplatform/control/hostsensor.h"
 #include "select/zslselectrecords.h"
-#include "select/zslselectrequest.h"
 #include "support/accessfixture.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/zslselectrequest.h"
 
 namespace test
 {

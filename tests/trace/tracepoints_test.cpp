@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostcallrecord.h"
 #include "hostplatform/control/hosttrace.h"
 #include "support/framefixture.h"
 #include "support/selectfixture.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace
 {

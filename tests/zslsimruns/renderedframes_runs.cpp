@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostbuffers.h"
 #include "hostplatform/control/hostsensor.h"
 #include "hostplatform/control/ledger.h"
@@ -20,8 +19,9 @@
 #include "run/camerarig.h"
 #include "run/simulator.h"
 #include "scenario/scenarioparse.h"
-#include "tbmholderintf.h"
-#include "tbmholderrecords.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
+#include "tbmholder/tbmholderrecords.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // The camera's streams, TBMs and ports as the feature graph announces and tears them down.
 #include "run/cameraports.h"
 
-#include "chitbmholder.h"
 #include "hostplatform/control/hostports.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace zslsim
 {

@@ -14,16 +14,16 @@
 #include <thread>
 #include <utility>
 
-#include "frame/tbmholderframeintf.h"
 #include "hostplatform/control/hostduv.h"
 #include "hostplatform/control/hosttrace.h"
-#include "scoring/jitterdata.h"
-#include "select/afstatusintf.h"
 #include "support/capturerecord.h"
 #include "support/expectations.h"
 #include "support/tracereasons.h"
-#include "tbmholderintf.h"
-#include "tbmholderrecords.h"
+#include "tbmholder/afstatusintf.h"
+#include "tbmholder/jitterdata.h"
+#include "tbmholder/tbmholderframeintf.h"
+#include "tbmholder/tbmholderintf.h"
+#include "tbmholder/tbmholderrecords.h"
 
 namespace zslsim
 {

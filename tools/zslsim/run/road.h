@@ -5,13 +5,13 @@
 #include <functional>
 #include <vector>
 
-#include "chitbmholder.h"
 #include "hostplatform/control/hosttrace.h"
 #include "report/runresult.h"
 #include "run/camerarig.h"
 #include "run/framedropper.h"
 #include "scenario/scenario.h"
 #include "support/logsetup.h"
+#include "tbmholder/chitbmholder.h"
 
 namespace zslsim
 {

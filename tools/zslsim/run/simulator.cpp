@@ -12,7 +12,7 @@
 #include "run/camerarig.h"
 #include "run/road.h"
 #include "support/logsetup.h"
-#include "tbmholderintf.h"
+#include "tbmholder/tbmholderintf.h"
 
 namespace zslsim
 {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "scenario/scenario.h"
-#include "select/zslselectrequest.h"
+#include "tbmholder/zslselectrequest.h"
 
 namespace zslsim
 {

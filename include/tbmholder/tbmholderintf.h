@@ -2,9 +2,9 @@
 #pragma once
 
 #include "chi/chitargetbuffermanager.h"
-#include "chitbmholder.h"
-#include "common/export.h"
-#include "tbmholderrecords.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/export.h"
+#include "tbmholder/tbmholderrecords.h"
 
 // Each function checks its pointers, logs, and forwards to one method of the manager or the holder. They
 // take no lock of their own and may be called from any thread. Results are CDKResult codes: 5 for a missing

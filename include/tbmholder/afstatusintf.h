@@ -1,8 +1,8 @@
 // The exported AF status function.
 #pragma once
 
-#include "chitbmholder.h"
-#include "common/export.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/export.h"
 
 extern "C"
 {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "chi/chitargetbuffermanager.h"
-#include "chitbmholder.h"
-#include "common/export.h"
 #include "framework/vxframe.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/export.h"
 
 /// What a client asks a frame export for (48 bytes on every LP64 target).
 struct TBMHolderFrameRequest

@@ -1,9 +1,9 @@
 // The exported functions that drive ZSL selection and give the selected frames back.
 #pragma once
 
-#include "chitbmholder.h"
-#include "common/export.h"
-#include "select/zslselectrequest.h"
+#include "tbmholder/chitbmholder.h"
+#include "tbmholder/export.h"
+#include "tbmholder/zslselectrequest.h"
 
 // Plain symbol names, for clients that resolve them by name. No lock of their own: the caller serialises
 // selection and release per holder, between its TBMHolder_Register and TBMHolder_Unregister.

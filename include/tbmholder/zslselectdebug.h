@@ -6,7 +6,7 @@
 #include "chi/chifeature2request.h"
 #include "chi/chimetadata.h"
 #include "chi/chitypes.h"
-#include "common/export.h"
+#include "tbmholder/export.h"
 
 /// The process-wide collector of which ZSL frames each snapshot used and which candidates it ignored.
 /// Created on first use, lives until process exit. No lock: the calls for one camera index come from one

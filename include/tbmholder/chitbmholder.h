@@ -9,17 +9,29 @@
 #include "chi/chimetadata.h"
 #include "chi/chimutex.h"
 #include "chi/chitargetbuffermanager.h"
-#include "common/export.h"
 #include "framework/vxcameraforward.h"
-#include "holderrecords.h"
 #include "ncs/chincs.h"
-#include "scoring/jitterdata.h"
-#include "select/zslselectrecords.h"
+#include "tbmholder/export.h"
+#include "tbmholder/holderrecords.h"
+#include "tbmholder/jitterdata.h"
+#include "tbmholder/zslselectrequest.h"
 
 namespace vx
 {
 class LibWrapper;
 }
+
+// The library's working records of a selection and of its per-frame data. Clients of the class name
+// them only by reference; the library's own sources see their definitions.
+struct FrameSelectRequestInfo;
+struct FrameSelectFrameParameter;
+struct gyrodata_s;
+struct oisdata_s;
+struct faceRollsInfoResult;
+struct eulerAnglesInfoResult;
+struct fDResultForPortraitInfoN;
+struct pp_output_capture_info_t;
+template <typename T> class ZeroedSlots;
 
 namespace DUV
 {
@@ -451,7 +463,9 @@ private:
     /// The per-frame lists of a selection, kept from one selection to the next so that a selection
     /// pays for the frames it examines, not for the queue's length. Used only inside SelectZSLFrames
     /// (callers serialise selections per holder).
-    FrameSelectFrameParameter m_selectParameter;
+    /// Lives on the heap, made with the holder and freed with it, so that this declaration needs no
+    /// definition of the record.
+    FrameSelectFrameParameter& m_selectParameter;
 
     /// The memory of a selection's offset list between selections (empty, capacity kept).
     std::vector<INT32> m_selectOffsets;
