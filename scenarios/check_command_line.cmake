@@ -71,6 +71,13 @@ expect_refused("zslsim: --json ${missing}: cannot be written: No such file or di
 expect_refused("zslsim: --svg ${WORK_DIR}: cannot be written: Is a directory" --svg ${WORK_DIR})
 expect_refused("zslsim: --trace ${WORK_DIR}/plain.txt/run.trace: cannot be written: Not a directory"
                --trace ${WORK_DIR}/plain.txt/run.trace)
+expect_refused("zslsim: --keep-device needs a directory" --keep-device)
+expect_refused("zslsim: --keep-device ${WORK_DIR}: cannot hold the device tree: not empty: the device tree needs a \
+directory of its own" --keep-device ${WORK_DIR})
+expect_refused("zslsim: --keep-device ${WORK_DIR}/plain.txt: cannot hold the device tree: not a directory"
+               --keep-device ${WORK_DIR}/plain.txt)
+expect_refused("zslsim: --keep-device ${WORK_DIR}/missing/device: cannot hold the device tree: No such file or \
+directory" --keep-device ${WORK_DIR}/missing/device)
 # The check comes before the run: the writable output before the bad one is not written either.
 expect_refused("zslsim: --svg ${missing}: cannot be written: No such file or directory"
                --json ${WORK_DIR}/report.json --svg ${missing})

@@ -225,7 +225,7 @@ TEST(JsonReport, TopLevelHoldsScenarioStepsLedgersAndVerdict)
     Json report = ReportOf(run);
     EXPECT_EQ(KeysOf(report), (std::vector<std::string>{"schemaVersion", "scenario", "frames", "steps", "ledgers",
                                                         "expectationsHeld"}));
-    EXPECT_EQ(report["schemaVersion"], 2);
+    EXPECT_EQ(report["schemaVersion"], 3);
     EXPECT_EQ(report["scenario"], "handheld snapshot");
     EXPECT_EQ(report["ledgers"], Json::parse(R"({"handles": 1, "mappings": 2, "sensors": 3, "violations": 4})"));
     EXPECT_EQ(report["expectationsHeld"], true);
@@ -262,6 +262,25 @@ TEST(JsonReport, EveryFrameCarriesItsListAeExposureMotionAndScores)
     const Json rendered     = ReportOf(run);
     EXPECT_EQ(rendered["frames"][1]["sharpness"], 0.875);
     EXPECT_FALSE(rendered["frames"][2].contains("sharpness"));
+}
+
+TEST(JsonReport, DumpFilesAreListedPerStepBesideWhereTheDeviceTreeIs)
+{
+    RunResult run = zslsim::test::SampleSelectRun();
+    run.steps.push_back(Advance());
+    run.steps[0].dumps = {{"/data/vendor/camera/d/a_reference.raw", 73728},
+                          {"/data/vendor/camera/d/a_reference.txt", 2364}};
+    run.deviceTree     = "/tmp/kept-device";
+    run.deviceTreeKept = true;
+
+    const Json report = ReportOf(run);
+    EXPECT_EQ(KeysOf(report), (std::vector<std::string>{"schemaVersion", "scenario", "deviceTree", "frames", "steps",
+                                                        "ledgers", "expectationsHeld"}));
+    EXPECT_EQ(report["deviceTree"], Json::parse(R"({"hostPath": "/tmp/kept-device", "kept": true})"));
+    EXPECT_EQ(report["steps"][0]["dumps"],
+              Json::parse(R"([{"devicePath": "/data/vendor/camera/d/a_reference.raw", "bytes": 73728},
+                              {"devicePath": "/data/vendor/camera/d/a_reference.txt", "bytes": 2364}])"));
+    EXPECT_FALSE(report["steps"][1].contains("dumps")) << "a step that wrote nothing lists nothing";
 }
 
 TEST(JsonReport, AnyScenarioNameParsesBack)

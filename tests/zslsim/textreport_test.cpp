@@ -2,6 +2,7 @@
 // lines, the selected frames in order, failed expectations as a diff, the ledgers and the verdict.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +137,71 @@ TEST(TextReport, FitsA100ColumnTerminal)
         ASSERT_NE(first, std::string::npos) << needle << "\n" << Joined(lines);
         EXPECT_NE(text.find(needle, first + 1), std::string::npos) << needle << "\n" << Joined(lines);
     }
+}
+
+TEST(TextReport, RenderedFramesShowTheirSharpnessInTheFrameTable)
+{
+    RunResult                      run     = zslsim::test::SampleSelectRun();
+    const std::vector<std::string> plain   = LinesOf(run);
+    const int                      plainAt = FindLine(plain, {"seq", "motion mrad"});
+    ASSERT_GE(plainAt, 0) << Joined(plain);
+    EXPECT_EQ(plain[plainAt].find("sharpness"), std::string::npos) << "a run that renders nothing has no column";
+
+    for (size_t i = 0; i < run.frames.size(); ++i)
+    {
+        run.frames[i].sharpness = 0.5 + 0.0125 * static_cast<double>(i);
+    }
+    const std::vector<std::string> lines    = LinesOf(run);
+    const int                      headerAt = FindLine(lines, {"seq", "motion mrad", "sharpness"});
+    ASSERT_GE(headerAt, 0) << Joined(lines);
+    // Each row ends with its own frame's sharpness, the one without metadata too.
+    for (size_t i = 0; i < run.frames.size(); ++i)
+    {
+        const zslsim::FrameRow& frame = run.frames[i];
+        char                    cell[32];
+        std::snprintf(cell, sizeof(cell), "%.4f", *frame.sharpness);
+        const int at =
+            FindLine(lines, {std::to_string(frame.seq), std::to_string(frame.sensorTimestampNs), cell}, headerAt + 1);
+        EXPECT_EQ(at, headerAt + 1 + static_cast<int>(i)) << cell << "\n" << Joined(lines);
+        EXPECT_LE(lines[headerAt + 1 + i].size(), 100u);
+        EXPECT_EQ(lines[headerAt + 1 + i].size(), lines[headerAt].size()) << "the column lines up";
+    }
+}
+
+TEST(TextReport, DumpFilesAreListedUnderTheirStepByDirectory)
+{
+    RunResult         run = zslsim::test::SampleSelectRun();
+    const std::string dir = "/data/vendor/camera/zsl_inputimage_time_2026_12_26_01_34_23_912208_select-3";
+    const std::string raw = "zsl_inputimage_timestamp_1798227248116926670_6_-3_256x192_reference.raw";
+    const std::string txt = "zsl_inputimage_timestamp_1798227248116926670_6_-3_256x192_reference.txt";
+    const std::string one = "zsl_inputimage_timestamp_5_2026_12_26_01_34_23_998637_256x192.raw";
+    run.steps[0].dumps    = {{dir + "/" + raw, 73728}, {dir + "/" + txt, 2364}, {"/data/vendor/camera/" + one, 73728}};
+    run.deviceTree        = "/tmp/zslsim-device-abc";
+
+    const std::vector<std::string> lines = LinesOf(run);
+    const int at = FindLine(lines, {"dump files written (3), device paths:"}, FindLine(lines, {"step 1: select"}));
+    ASSERT_GT(at, 0) << Joined(lines);
+    EXPECT_EQ(lines[at + 1], "    in " + dir + "/");
+    EXPECT_EQ(lines[at + 2], "      " + raw + " (73728 bytes)");
+    EXPECT_EQ(lines[at + 3], "      " + txt + " (2364 bytes)");
+    EXPECT_EQ(lines[at + 4], "    in /data/vendor/camera/");
+    EXPECT_EQ(lines[at + 5], "      " + one + " (73728 bytes)");
+    const int tree = FindLine(lines, {"device tree"}, at);
+    ASSERT_GT(tree, at) << Joined(lines);
+    EXPECT_EQ(lines[tree + 1], "  /tmp/zslsim-device-abc");
+    EXPECT_NE(lines[tree + 2].find("removed after the run"), std::string::npos);
+    for (const std::string& line : lines)
+    {
+        EXPECT_LE(line.size(), 100u) << line;
+    }
+
+    run.deviceTreeKept = true;
+    EXPECT_GE(FindLine(LinesOf(run), {"kept after the run"}), 0);
+    run.steps[0].dumps.clear();
+    run.deviceTree.clear();
+    const std::vector<std::string> plain = LinesOf(run);
+    EXPECT_LT(FindLine(plain, {"dump files"}), 0);
+    EXPECT_LT(FindLine(plain, {"device tree"}), 0);
 }
 
 struct LedgerCase

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -116,14 +117,26 @@ void ExpectEveryExaminedFrameHasAReason(const RunResult& run, const StepResult& 
     EXPECT_EQ(step.outcome.find("reported no ending"), std::string::npos) << "step " << step.index + 1;
 }
 
-/// The JSON report without the measured wait durations, which differ from run to run.
+/// The JSON report without what differs from run to run: the measured wait durations, the name of
+/// the temporary device tree, and the time of day and the wall-clock timestamps in the names of dump files.
 nlohmann::json ReportWithoutDurations(const RunResult& run)
 {
-    std::ostringstream out;
+    static const std::regex timeOfDay("[0-9]{4}(_[0-9]{2}){5}_[0-9]+");
+    static const std::regex wallClock("_timestamp_[0-9]{10,}_");
+    std::ostringstream      out;
     zslsim::WriteJsonReport(run, out);
     nlohmann::json report = nlohmann::json::parse(out.str());
+    report.erase("deviceTree");
     for (nlohmann::json& step : report["steps"])
     {
+        if (step.contains("dumps"))
+        {
+            for (nlohmann::json& file : step["dumps"])
+            {
+                std::string path   = std::regex_replace(file["devicePath"].get<std::string>(), timeOfDay, "TIME");
+                file["devicePath"] = std::regex_replace(path, wallClock, "_timestamp_WALLCLOCK_");
+            }
+        }
         if (step.contains("waits"))
         {
             for (nlohmann::json& wait : step["waits"])

@@ -20,6 +20,7 @@
 #include "hostplatform/control/logcapture.h"
 #include "report/chrometrace.h"
 #include "report/report.h"
+#include "run/devicesetup.h"
 #include "run/simulator.h"
 #include "scenario/scenarioparse.h"
 
@@ -41,7 +42,7 @@ const char HelpHint[] = "; zslsim --help lists the options";
 
 const char Help[] =
     R"(usage: zslsim [SCENARIO.json | -] [--json FILE|-] [--svg FILE|-] [--trace FILE|-] [--log]
-              [--log-level LEVELS] [--quiet]
+              [--log-level LEVELS] [--quiet] [--keep-device DIR]
        zslsim eval [--captures N] [--seed S] [--condition NAME]... [--scoring LIB]
               [--json FILE] [--csv FILE] [--svg FILE] [--dump-worst N DIR]
        zslsim --help | --version
@@ -69,6 +70,12 @@ Run a scenario:
                       comma list of levels (exactly those), or GROUP:LEVEL items per group (TBM,
                       UTILS, F2Req); the grammar of the TBMHOLDER_LOG variable
   --quiet             no text report and no step progress; the files above are still written
+  --keep-device DIR   make the run's device tree (the directory that stands for the device's /:
+                      the scoring library, the sensor files, the library's dumps under
+                      /data/vendor/camera) at DIR and leave it there; DIR must not exist or be an
+                      empty directory, checked before the run. Without it the tree is temporary and
+                      removed after the run. The reports list each step's dump files by device
+                      path and say where the tree is on the host
 
 Evaluate the selection on rendered pixels: seeded random captures under each condition (hand
 tremor at 1 to 12 Hz and three strengths, walking, exposure 4/10/33 ms, OIS on/off/samples missing,
@@ -207,6 +214,7 @@ struct RunArguments
     bool        log       = false;
     bool        quiet     = false;
     std::string logLevels = "all";
+    std::string keepDevice;
 };
 
 /// The output options, in the order their stdout conflicts are named.
@@ -311,6 +319,18 @@ std::string ParseRunArguments(int argc, char** argv, RunArguments& arguments)
                 return problem;
             }
         }
+        else if (argument == "--keep-device")
+        {
+            if (!TakeValue(argc, argv, index, arguments.keepDevice) || arguments.keepDevice.empty())
+            {
+                return "--keep-device needs a directory";
+            }
+            std::string why = zslsim::WhyNotDeviceDirectory(arguments.keepDevice);
+            if (!why.empty())
+            {
+                return "--keep-device " + arguments.keepDevice + ": cannot hold the device tree: " + why;
+            }
+        }
         else if (argument == "--log")
         {
             arguments.log = true;
@@ -413,6 +433,7 @@ int RunMain(const RunArguments& arguments)
     options.liveLog       = arguments.log;
     options.logLevels     = arguments.logLevels;
     options.quiet         = arguments.quiet;
+    options.keepDevice    = arguments.keepDevice;
     zslsim::RunResult run = zslsim::RunScenario(scenario, options);
     if (!run.error.empty())
     {

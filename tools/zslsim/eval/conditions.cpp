@@ -34,8 +34,8 @@ CaptureSettings Stabilised(OisMode mode)
     return settings;
 }
 
-/// A walker's slow, wide sway. The footfalls' jolts are left out: the renderer moves the camera by the
-/// shake alone, so a jolt given as explicit gyro samples would reach the library's gyro but not the pixels.
+/// A walker's slow, wide sway with a jolt at every footfall (randomscenario.cpp draws the pace and the
+/// jolts); the gyro samples and the rendered frames both follow the one shake.
 CaptureSettings Walking()
 {
     CaptureSettings settings;

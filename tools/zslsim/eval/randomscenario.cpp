@@ -70,7 +70,8 @@ int64_t Milliseconds(double ms)
     return static_cast<int64_t>(ms * 1000.0) * 1000;
 }
 
-/// A tremor of the condition's pace and a drawn strength that stops for up to two short moments.
+/// A tremor of the condition's pace and a drawn strength that stops for up to two short moments; a
+/// walker's footfalls on top when the condition walks.
 Shake TremorShake(Draw& draw, const CaptureSettings& settings, uint64_t firstNs, uint64_t lastNs)
 {
     Shake shake;
@@ -84,6 +85,15 @@ Shake TremorShake(Draw& draw, const CaptureSettings& settings, uint64_t firstNs,
             static_cast<uint64_t>(draw.Real(static_cast<double>(firstNs), static_cast<double>(lastNs)));
         const uint64_t span = static_cast<uint64_t>(Milliseconds(draw.Real(20.0, 150.0)));
         shake.still.emplace_back(start, start + span);
+    }
+    if (settings.walking)
+    {
+        // A walker's pace, and how hard each footfall jolts the phone in the hand.
+        shake.footfalls.enabled        = true;
+        shake.footfalls.stepsPerSecond = draw.Real(1.8, 2.0);
+        shake.footfalls.pitchRadPerS   = draw.Real(1.5, 2.5);
+        shake.footfalls.rollRadPerS    = draw.Real(0.3, 0.8);
+        shake.footfalls.joltMs         = draw.Real(30.0, 50.0);
     }
     return shake;
 }

@@ -28,7 +28,7 @@ struct CaptureSettings
     std::pair<double, double> amplitude   = {0.3, 0.8}; ///< gyro rate (rad/s), drawn uniformly
     std::pair<double, double> exposureMs  = {4.0, 20.0};
     OisMode                   ois         = OisMode::Off;
-    bool                      walking     = false; ///< a slow, wide sway (see conditions.cpp)
+    bool                      walking     = false; ///< footfall jolts on the sway (see conditions.cpp)
     bool                      eyesClosing = false; ///< a face whose eyes are shut on some frames
 };
 

@@ -16,8 +16,8 @@ using Json = nlohmann::ordered_json;
 
 /// Raised whenever a key changes meaning or goes; 2 added the frames (with a rendered frame's
 /// sharpness), the walk's full reasons, the selection's counts, outcome and window, and a lookup's
-/// anchor, waits and fill.
-constexpr int kReportSchemaVersion = 2;
+/// anchor, waits and fill; 3 the run's device tree and each step's dump files.
+constexpr int kReportSchemaVersion = 3;
 
 /// A float score as the shortest decimal a reader expects (0.93, not 0.9300000071525879).
 double ScoreValue(float score)
@@ -208,6 +208,15 @@ Json StepObject(const StepResult& step)
     Json object;
     object["do"] = NameOfStepKind(step.kind);
     AddKindKeys(step, object);
+    if (!step.dumps.empty())
+    {
+        Json dumps = Json::array();
+        for (const DumpFile& file : step.dumps)
+        {
+            dumps.push_back(Json{{"devicePath", file.devicePath}, {"bytes", file.bytes}});
+        }
+        object["dumps"] = std::move(dumps);
+    }
     if (!step.mismatches.empty())
     {
         object["mismatches"] = MismatchArray(step.mismatches);
@@ -225,6 +234,11 @@ void WriteJsonReport(const RunResult& run, std::ostream& out)
     if (!run.error.empty())
     {
         report["error"] = run.error; // nothing else of the run is valid then
+    }
+    if (!run.deviceTree.empty())
+    {
+        // A dump's host path is hostPath followed by its device path.
+        report["deviceTree"] = Json{{"hostPath", run.deviceTree}, {"kept", run.deviceTreeKept}};
     }
     Json steps = Json::array();
     for (const StepResult& step : run.steps)

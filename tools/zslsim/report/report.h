@@ -10,13 +10,15 @@ namespace zslsim
 {
 
 /// Frames, each selection's walk with the reason per frame, each step's outcome and failed
-/// expectations, the selected frames in final order, the ledgers.
+/// expectations, the selected frames in final order, each step's dump files, where the device tree
+/// is on the host, the ledgers.
 void WriteTextReport(const RunResult& run, std::ostream& out);
 
 /// {"schemaVersion", "scenario", "frames": [...], "steps": [...], "ledgers": {"handles", "mappings",
 /// "sensors", "violations"}, "expectationsHeld"}; each step has "do" and the keys of its kind's
 /// expectations; a select step also "duv", the parsed counts, "outcome", "window" and every frame's
-/// "reasons"; a find step its "matched", "fillPhase" and "waits".
+/// "reasons"; a find step its "matched", "fillPhase" and "waits"; a step that wrote dump files its
+/// "dumps" ([{"devicePath", "bytes"}]); a run with a device tree "deviceTree" ({"hostPath", "kept"}).
 void WriteJsonReport(const RunResult& run, std::ostream& out);
 
 /// Frames as exposure bars on a time axis (a long queue zoomed to the frames the steps name, the

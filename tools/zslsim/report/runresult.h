@@ -117,6 +117,13 @@ struct Mismatch
     std::string actual;
 };
 
+/// A file the library wrote into the device tree during a step (a debug dump).
+struct DumpFile
+{
+    std::string devicePath; ///< e.g. "/data/vendor/camera/zsl_inputimage_time_..._select-2/..._reference.raw"
+    uint64_t    bytes = 0;
+};
+
 struct StepResult
 {
     StepKind kind  = StepKind::Select;
@@ -157,6 +164,10 @@ struct StepResult
     uint32_t framesCompleted = 0;
     uint32_t framesStreamed  = 0;
 
+    /// Every step: the files the library wrote (made or rewrote) under the device's camera directory
+    /// while the step ran, by device path; none unless a dump property is set.
+    std::vector<DumpFile> dumps;
+
     std::string           summary;    ///< one line for the report
     std::vector<Mismatch> mismatches; ///< of this step's expectations
 };
@@ -187,6 +198,10 @@ struct RunResult
     std::vector<TraceRecord>    trace;      ///< the library's trace over the steps, in the order reported
     std::vector<TraceThread>    threads;    ///< every thread of `trace` and `deliveries`, named
     std::vector<SensorDelivery> deliveries; ///< in the order completed
+    /// The host directory that stood for the device's "/" (the device paths of StepResult::dumps lie
+    /// under it); empty when the run made none. Removed after the run unless `deviceTreeKept`.
+    std::string deviceTree;
+    bool        deviceTreeKept = false; ///< the run was asked to leave the tree (RunOptions::keepDevice)
 
     bool ExpectationsHeld() const;
 };

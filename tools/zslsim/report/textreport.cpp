@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/report.h"
@@ -127,12 +128,26 @@ void WriteTitle(const RunResult& run, std::ostream& out)
     out << Shorten(title, kWidth) << '\n' << std::string(std::min(title.size(), kWidth), '=') << '\n';
 }
 
+/// A run renders all of its frames or none: the sharpness column is there when any frame has one.
+bool AnyRendered(const RunResult& run)
+{
+    return std::any_of(run.frames.begin(), run.frames.end(),
+                       [](const FrameRow& frame) { return frame.sharpness.has_value(); });
+}
+
+std::string SharpnessCell(const FrameRow& frame)
+{
+    return frame.sharpness.has_value() ? Format(" %9.4f", *frame.sharpness) : Format(" %9s", "-");
+}
+
 void WriteFrameTable(const RunResult& run, std::ostream& out)
 {
-    bool anyLater = false;
+    bool       anyLater = false;
+    const bool rendered = AnyRendered(run);
     out << "\nframes (" << run.frames.size() << ")\n";
-    out << Format("%6s  %-8s %13s %13s %7s %3s %6s %4s %8s %11s\n", "seq", "list", "sensor ts ns", "qtimer ns",
-                  "exp ms", "AE", "AE zsl", "type", "focus", "motion mrad");
+    out << Format("%6s  %-8s %13s %13s %7s %3s %6s %4s %8s %11s", "seq", "list", "sensor ts ns", "qtimer ns", "exp ms",
+                  "AE", "AE zsl", "type", "focus", "motion mrad")
+        << (rendered ? Format(" %9s", "sharpness") : std::string()) << '\n';
     for (const FrameRow& frame : run.frames)
     {
         anyLater = anyLater || frame.streamedLater;
@@ -150,7 +165,7 @@ void WriteFrameTable(const RunResult& run, std::ostream& out)
         {
             row += Format(" %-24s", "  -- no metadata --");
         }
-        out << row << Format(" %11.3f\n", frame.motionMrad);
+        out << row << Format(" %11.3f", frame.motionMrad) << (rendered ? SharpnessCell(frame) : std::string()) << '\n';
     }
     if (anyLater)
     {
@@ -308,6 +323,51 @@ void WriteStepDetails(const RunResult& run, const StepResult& step, std::ostream
     }
 }
 
+/// The directory part of a device path and its file name.
+std::pair<std::string, std::string> SplitPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+    {
+        return {"", path};
+    }
+    return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+/// The files the step wrote, grouped by directory in path order: a dump's names are long, its
+/// directory is named once.
+void WriteDumps(const StepResult& step, std::ostream& out)
+{
+    if (step.dumps.empty())
+    {
+        return;
+    }
+    out << "  dump files written (" << step.dumps.size() << "), device paths:\n";
+    std::string directory;
+    for (size_t i = 0; i < step.dumps.size(); ++i)
+    {
+        const auto [parent, name] = SplitPath(step.dumps[i].devicePath);
+        if (i == 0 || parent != directory)
+        {
+            directory = parent;
+            WriteWords(out, "    in ", directory + "/");
+        }
+        WriteWords(out, "      ", name + Format(" (%llu bytes)", static_cast<unsigned long long>(step.dumps[i].bytes)));
+    }
+}
+
+void WriteDeviceTree(const RunResult& run, std::ostream& out)
+{
+    if (run.deviceTree.empty())
+    {
+        return;
+    }
+    out << "\ndevice tree (the device's /) on the host:\n";
+    WriteWords(out, "  ", run.deviceTree);
+    out << (run.deviceTreeKept ? "  kept after the run (--keep-device)\n"
+                               : "  removed after the run; zslsim --keep-device DIR keeps it\n");
+}
+
 void WriteMismatches(const StepResult& step, std::ostream& out)
 {
     for (const Mismatch& mismatch : step.mismatches)
@@ -336,6 +396,7 @@ void WriteSteps(const RunResult& run, std::ostream& out)
         }
         out << '\n' << Shorten(head, kWidth) << '\n';
         WriteStepDetails(run, step, out);
+        WriteDumps(step, out);
         WriteMismatches(step, out);
     }
 }
@@ -380,6 +441,7 @@ void WriteTextReport(const RunResult& run, std::ostream& out)
     }
     WriteFrameTable(run, out);
     WriteSteps(run, out);
+    WriteDeviceTree(run, out);
     WriteLedgers(run, out);
     const size_t failed = FailedExpectations(run);
     if (failed == 0)

@@ -253,6 +253,21 @@ bool CameraRig::Build(const Scenario& scenario, std::string& error, const std::f
     return true;
 }
 
+void CameraRig::KeepDeviceAt(const std::string& directory)
+{
+    m_pState->device.KeepAt(directory);
+}
+
+const std::string& CameraRig::DeviceTree() const
+{
+    return m_pState->device.Root();
+}
+
+bool CameraRig::DeviceTreeKept() const
+{
+    return m_pState->device.Kept();
+}
+
 void CameraRig::Advance(uint32_t count, uint32_t& completed, uint32_t& streamed)
 {
     // The sensor's frames are the rig's doing, not the library's: a fault-injection run counts none of it.

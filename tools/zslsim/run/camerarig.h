@@ -41,6 +41,14 @@ public:
     /// when set, runs right after the reset, before anything is announced (a live log set-up).
     bool Build(const Scenario& scenario, std::string& error, const std::function<void()>& afterReset = {});
 
+    /// Before Build: the device tree is made at `directory` (empty or not yet there) and left there
+    /// when the rig goes, instead of a temporary tree that is removed.
+    void KeepDeviceAt(const std::string& directory);
+
+    /// The host directory standing for the device's "/"; empty before Build.
+    const std::string& DeviceTree() const;
+    bool               DeviceTreeKept() const;
+
     /// Completes every producer frame that is not stalled, then streams `count` new complete frames
     /// from the scenario's stream template (sequence ids and timestamps continuing).
     void Advance(uint32_t count, uint32_t& completed, uint32_t& streamed);

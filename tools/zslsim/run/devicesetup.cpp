@@ -2,6 +2,11 @@
 #include "run/devicesetup.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +22,7 @@ namespace zslsim
 const char GyroNameDevicePath[]    = "sys/devices/platform/orvek_sensor/acc_info";
 const char OisMainNameDevicePath[] = "sys/devices/platform/soc/ois-main/ois/ois_vendor";
 const char OisTeleNameDevicePath[] = "sys/devices/platform/soc/ois-tele/ois/ois_vendor";
+const char CameraDataDevicePath[]  = "/data/vendor/camera";
 
 namespace
 {
@@ -33,6 +39,24 @@ std::string TempDirectory()
     std::error_code       error;
     std::filesystem::path path = std::filesystem::temp_directory_path(error);
     return (error || path.empty()) ? std::string("/tmp") : path.string();
+}
+
+/// True when `directory` holds no entry; false with the system's reason when it cannot be read.
+bool IsEmptyDirectory(const std::string& directory, std::string& why)
+{
+    std::error_code                     error;
+    std::filesystem::directory_iterator entries(directory, error);
+    if (error)
+    {
+        why = error.message();
+        return false;
+    }
+    if (entries != std::filesystem::directory_iterator())
+    {
+        why = "not empty: the device tree needs a directory of its own";
+        return false;
+    }
+    return true;
 }
 
 void ApplyServices(const Scenario& scenario)
@@ -53,13 +77,46 @@ void ApplyServices(const Scenario& scenario)
 }
 } // namespace
 
+std::string WhyNotDeviceDirectory(const std::string& directory)
+{
+    struct stat info = {};
+    if (directory.empty())
+    {
+        return "no directory named";
+    }
+    if (stat(directory.c_str(), &info) != 0)
+    {
+        if (errno != ENOENT)
+        {
+            return std::strerror(errno);
+        }
+        // Made and taken away again: the system says whether it can be made at all.
+        if (mkdir(directory.c_str(), 0777) != 0)
+        {
+            return std::strerror(errno);
+        }
+        rmdir(directory.c_str());
+        return "";
+    }
+    if (!S_ISDIR(info.st_mode))
+    {
+        return "not a directory";
+    }
+    std::string why;
+    if (!IsEmptyDirectory(directory, why))
+    {
+        return why;
+    }
+    return access(directory.c_str(), W_OK | X_OK) == 0 ? "" : std::strerror(errno);
+}
+
 DeviceSetup::~DeviceSetup()
 {
     if (m_rootSet)
     {
         host::SetDeviceRoot(m_previousRoot);
     }
-    if (!m_root.empty())
+    if (!m_root.empty() && !Kept())
     {
         std::error_code error;
         std::filesystem::remove_all(m_root, error);
@@ -78,8 +135,8 @@ bool DeviceSetup::Make(const Scenario& scenario, std::string& error)
         error = "the device tree is already made";
         return false;
     }
-    if (!MakeTree(error) || !InstallScoring(scenario.scoring, error) ||
-        !WriteFile(GyroNameDevicePath, GyroVendorName, error) ||
+    if (!(Kept() ? MakeKeptTree(error) : MakeTree(error)) || !WriteDirectory(CameraDataDevicePath, error) ||
+        !InstallScoring(scenario.scoring, error) || !WriteFile(GyroNameDevicePath, GyroVendorName, error) ||
         !WriteFile(OisMainNameDevicePath, OisMainVendorName, error) ||
         !WriteFile(OisTeleNameDevicePath, OisTeleVendorName, error))
     {
@@ -101,6 +158,44 @@ bool DeviceSetup::MakeTree(std::string& error)
     m_previousRoot = host::DeviceRoot();
     m_rootSet      = true;
     host::SetDeviceRoot(m_root);
+    return true;
+}
+
+bool DeviceSetup::MakeKeptTree(std::string& error)
+{
+    std::string     why = WhyNotDeviceDirectory(m_keepAt);
+    std::error_code ec;
+    if (why.empty() && !std::filesystem::is_directory(m_keepAt, ec))
+    {
+        why = (mkdir(m_keepAt.c_str(), 0777) == 0) ? "" : std::strerror(errno);
+    }
+    if (!why.empty())
+    {
+        error = "the device tree cannot be made at " + m_keepAt + ": " + why;
+        return false;
+    }
+    // The library resolves device paths against the root from wherever the process runs.
+    std::filesystem::path absolute = std::filesystem::absolute(m_keepAt, ec);
+    m_root                         = ec ? m_keepAt : absolute.lexically_normal().string();
+    while (m_root.size() > 1 && m_root.back() == '/')
+    {
+        m_root.pop_back();
+    }
+    m_previousRoot = host::DeviceRoot();
+    m_rootSet      = true;
+    host::SetDeviceRoot(m_root);
+    return true;
+}
+
+bool DeviceSetup::WriteDirectory(const std::string& devicePath, std::string& error) const
+{
+    std::error_code ec;
+    std::filesystem::create_directories(HostPath(devicePath), ec);
+    if (ec)
+    {
+        error = "cannot make the device directory " + devicePath + ": " + ec.message();
+        return false;
+    }
     return true;
 }
 

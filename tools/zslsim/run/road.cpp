@@ -16,6 +16,8 @@
 
 #include "hostplatform/control/hostduv.h"
 #include "hostplatform/control/hosttrace.h"
+#include "run/devicefiles.h"
+#include "run/devicesetup.h"
 #include "support/capturerecord.h"
 #include "support/expectations.h"
 #include "support/tracereasons.h"
@@ -121,7 +123,8 @@ StepResult ClientRoad::Run(const Step& step, size_t index)
     out.index = index;
     m_log.Drain();
     host::ClearTrace();
-    out.beginNs = MonotonicNs();
+    const std::map<std::string, FileStamp> filesBefore = ListDeviceFiles(m_rig.DeviceTree(), CameraDataDevicePath);
+    out.beginNs                                        = MonotonicNs();
     switch (step.kind)
     {
     case StepKind::Select:
@@ -147,6 +150,7 @@ StepResult ClientRoad::Run(const Step& step, size_t index)
         break;
     }
     out.endNs = MonotonicNs();
+    out.dumps = FilesWritten(filesBefore, ListDeviceFiles(m_rig.DeviceTree(), CameraDataDevicePath));
     ReadTrace(out);
     out.mismatches = CompareWithExpect(out, step.expect);
     return out;

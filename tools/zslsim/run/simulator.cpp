@@ -103,7 +103,11 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options)
             host::SetLiveLog(options.logLevels);
         }
     };
-    if (!rig.Build(scenario, error, liveLog))
+    rig.KeepDeviceAt(options.keepDevice);
+    bool built         = rig.Build(scenario, error, liveLog);
+    run.deviceTree     = rig.DeviceTree();
+    run.deviceTreeKept = rig.DeviceTreeKept() && !run.deviceTree.empty();
+    if (!built)
     {
         return Abandon(run, rig, error, RunOptions());
     }

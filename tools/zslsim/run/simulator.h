@@ -22,6 +22,9 @@ struct RunOptions
     /// reports' reasons come from the library's trace, so "off" changes no report.
     std::string logLevels = "all"; ///< in the live log's grammar (hostplatform/control/logcapture.h)
     bool        quiet     = false; ///< no progress lines on stderr
+    /// Where the run's device tree is made and left (it must not exist or be an empty directory, see
+    /// WhyNotDeviceDirectory); empty: a temporary tree, removed when the run ends.
+    std::string keepDevice;
     /// Optional, for drivers that watch only the library's part of a run (fault injection): called
     /// after the rig is built, before the client registers; and after the client unregistered and the
     /// graph tore the camera down, before the ledgers are read (also when the run is abandoned).

@@ -30,10 +30,22 @@ bool ReadStill(const Json& entry, const std::string& place, Shake& shake, ParseC
     return true;
 }
 
+bool ReadFootfalls(const Json& value, Footfalls& footfalls, ParseContext& context)
+{
+    ObjectReader reader(value, "/generate/shake/footfalls", context);
+    footfalls.enabled = true;
+    return reader.Check({"enabled", "stepsPerSecond", "pitchRadPerS", "rollRadPerS", "joltMs"}) &&
+           reader.Bool("enabled", footfalls.enabled) &&
+           reader.Number("stepsPerSecond", footfalls.stepsPerSecond, 0.1, 10.0) &&
+           reader.Number("pitchRadPerS", footfalls.pitchRadPerS, -100.0, 100.0) &&
+           reader.Number("rollRadPerS", footfalls.rollRadPerS, -100.0, 100.0) &&
+           reader.Number("joltMs", footfalls.joltMs, 1.0, 500.0);
+}
+
 bool ReadShake(const Json& value, Shake& shake, ParseContext& context)
 {
     ObjectReader reader(value, "/generate/shake", context);
-    if (!reader.Check({"amplitude", "frequencyHz", "seed", "still"}))
+    if (!reader.Check({"amplitude", "frequencyHz", "seed", "still", "footfalls"}))
     {
         return false;
     }
@@ -41,7 +53,8 @@ bool ReadShake(const Json& value, Shake& shake, ParseContext& context)
            reader.Number("frequencyHz", shake.frequencyHz, 0.0, 10000.0) && reader.Unsigned("seed", shake.seed) &&
            reader.Array("still", kMaxStillIntervals,
                         [&](const Json& entry, const std::string& place)
-                        { return ReadStill(entry, place, shake, context); });
+                        { return ReadStill(entry, place, shake, context); }) &&
+           (!reader.Has("footfalls") || ReadFootfalls(reader.At("footfalls"), shake.footfalls, context));
 }
 
 /// The interval from `frameIntervalNs`, else from `fps` (rounded down).

@@ -167,11 +167,21 @@ private:
 };
 } // namespace
 
+bool ShakeMoves(const Shake& shake)
+{
+    return shake.amplitude > 0.0 || FootfallsMove(shake.footfalls);
+}
+
 Rate ShakeRateAt(const Shake& shake, uint64_t timeNs)
 {
-    if (!(shake.amplitude > 0.0) || InStill(shake, timeNs))
+    if (!ShakeMoves(shake) || InStill(shake, timeNs))
     {
         return Rate();
+    }
+    Rate jolt = FootfallRateAt(shake.footfalls, shake.seed, timeNs);
+    if (!(shake.amplitude > 0.0))
+    {
+        return jolt;
     }
     uint64_t state = 0xC0FFEE0000000000ull ^ shake.seed;
     Wave     axes[3][kWaves];
@@ -183,15 +193,15 @@ Rate ShakeRateAt(const Shake& shake, uint64_t timeNs)
     // stays below sqrt(2) * amplitude and its peak over a second of shake is close to the amplitude.
     double perAxis = shake.amplitude * std::sqrt(2.0 / 3.0);
     double seconds = static_cast<double>(timeNs) * 1e-9;
-    return {perAxis * AxisRate(axes[0], seconds), perAxis * AxisRate(axes[1], seconds),
-            perAxis * AxisRate(axes[2], seconds)};
+    return {perAxis * AxisRate(axes[0], seconds) + jolt.x, perAxis * AxisRate(axes[1], seconds) + jolt.y,
+            perAxis * AxisRate(axes[2], seconds) + jolt.z};
 }
 
 std::vector<MotionPoint> GyroSamples(const Scenario& scenario, uint64_t firstNs, uint64_t lastNs, uint64_t intervalNs)
 {
     std::vector<MotionPoint> samples;
     uint64_t                 step = intervalNs == 0 ? 1000000u : intervalNs;
-    if (scenario.shake.amplitude > 0.0 && firstNs <= lastNs)
+    if (ShakeMoves(scenario.shake) && firstNs <= lastNs)
     {
         for (uint64_t t = firstNs;; t += step)
         {

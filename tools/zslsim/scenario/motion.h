@@ -5,19 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "scenario/footfalls.h"
 #include "scenario/scenario.h"
 
 namespace zslsim
 {
 
-struct Rate
-{
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-};
+/// True when the shake turns the camera at all: a sway or footfalls.
+bool ShakeMoves(const Shake& shake);
 
-/// Gyro rate (rad/s) of the shake at QTimer time `timeNs`; zero inside a still interval or without shake.
+/// Gyro rate (rad/s) of the shake at QTimer time `timeNs`, the sway and the footfalls' jolts; zero
+/// inside a still interval or without shake. The one definition of the camera's motion: the gyro
+/// samples and the renderer's true motion both follow it.
 Rate ShakeRateAt(const Shake& shake, uint64_t timeNs);
 
 /// The gyro samples the sensor delivers over [firstNs, lastNs]: the shake sampled every `intervalNs`

@@ -85,14 +85,32 @@ struct FrameSpec
     bool IsMissing(FrameTag tag) const;
 };
 
+/// A walker's footfalls, added to the sway of the shake: `stepsPerSecond` jolts a second, each a
+/// pitch (gyro x) pulse of peak `pitchRadPerS` and a roll (gyro z) pulse of peak `rollRadPerS` whose
+/// direction alternates foot to foot, both lasting `joltMs`. A jolt's rate is one whole sine period,
+/// so the camera dips and comes back: its angle swings by peak × joltMs / π. The first step falls at a
+/// phase from the shake's seed, each lands up to 5 % of a step early or late (also from the seed).
+/// Off by default. Scenario key "footfalls" of "generate/shake": an object of these fields, on unless
+/// it says "enabled": false.
+struct Footfalls
+{
+    bool   enabled        = false;
+    double stepsPerSecond = 1.9;
+    double pitchRadPerS   = 2.0;
+    double rollRadPerS    = 0.6;
+    double joltMs         = 40.0;
+};
+
 /// A hand shake: gyro rate (rad/s) on each axis a sum of sines of `amplitude` around `frequencyHz`,
-/// with phases from `seed`, and zero inside every `still` interval (QTimer ns). Amplitude 0: no shake.
+/// with phases from `seed`, plus the `footfalls` of a walker; zero inside every `still` interval
+/// (QTimer ns). Amplitude 0 and no footfalls: no shake.
 struct Shake
 {
     double                                     amplitude   = 0.0;
     double                                     frequencyHz = 0.0;
     uint32_t                                   seed        = 1;
     std::vector<std::pair<uint64_t, uint64_t>> still;
+    Footfalls                                  footfalls;
 };
 
 /// The phone's optical image stabiliser: it shifts the lens to take back part of the camera's pitch

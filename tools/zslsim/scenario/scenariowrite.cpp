@@ -89,7 +89,17 @@ Json ShakeJson(const Shake& shake)
     {
         still.push_back({from, to});
     }
-    return {{"amplitude", shake.amplitude}, {"frequencyHz", shake.frequencyHz}, {"seed", shake.seed}, {"still", still}};
+    Json json = {
+        {"amplitude", shake.amplitude}, {"frequencyHz", shake.frequencyHz}, {"seed", shake.seed}, {"still", still}};
+    if (shake.footfalls.enabled)
+    {
+        const Footfalls& footfalls = shake.footfalls;
+        json["footfalls"]          = {{"stepsPerSecond", footfalls.stepsPerSecond},
+                                      {"pitchRadPerS", footfalls.pitchRadPerS},
+                                      {"rollRadPerS", footfalls.rollRadPerS},
+                                      {"joltMs", footfalls.joltMs}};
+    }
+    return json;
 }
 
 Json GenerateJson(const Scenario& scenario)
