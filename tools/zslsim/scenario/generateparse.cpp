@@ -33,7 +33,7 @@ bool ReadStill(const Json& entry, const std::string& place, Shake& shake, ParseC
 bool ReadShake(const Json& value, Shake& shake, ParseContext& context)
 {
     ObjectReader reader(value, "/generate/shake", context);
-    if (!reader.Check({"amplitude", "frequencyHz", "seed", "still"}))
+    if (!reader.Check(ObjectKind::Shake))
     {
         return false;
     }
@@ -110,10 +110,8 @@ bool ParseGenerate(const Json* generate, bool framesGiven, Generated& generated,
         return true;
     }
     ObjectReader reader(*generate, "/generate", context);
-    if (!reader.Check({"count", "fps", "frameIntervalNs", "firstSequenceId", "firstSensorTimestampNs", "qtimerOffsetNs",
-                       "exposureNs", "rollingShutterSkewNs", "frameDurationNs", "aeState", "aeStateForZSL", "frameType",
-                       "afState", "focusValue", "status", "statusResult", "shake"}) ||
-        !reader.Unsigned("count", generated.count, kMaxFrames) || !ReadInterval(reader, generated.frameIntervalNs) ||
+    if (!reader.Check(ObjectKind::Generate) || !reader.Unsigned("count", generated.count, kMaxFrames) ||
+        !ReadInterval(reader, generated.frameIntervalNs) ||
         !reader.Unsigned("firstSequenceId", generated.firstSequenceId) ||
         !reader.Unsigned("firstSensorTimestampNs", generated.firstSensorTimestampNs) ||
         !reader.Signed("qtimerOffsetNs", generated.qtimerOffsetNs) || !CheckSpan(reader, generated))
