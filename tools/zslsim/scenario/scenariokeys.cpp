@@ -1,6 +1,8 @@
 // The closed objects of a scenario file and their keys.
 #include "scenario/scenariokeys.h"
 
+#include <cstddef>
+
 namespace zslsim
 {
 namespace scenariojson

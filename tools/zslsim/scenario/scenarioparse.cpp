@@ -13,6 +13,7 @@ namespace zslsim
 namespace
 {
 using scenariojson::Json;
+using scenariojson::ObjectKind;
 using scenariojson::ObjectReader;
 using scenariojson::ParseContext;
 
