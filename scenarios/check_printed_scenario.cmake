@@ -9,21 +9,21 @@ foreach(required ZSLSIM WORK_DIR CHECK_SCHEMA SCHEMA)
 endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-set(printed ${WORK_DIR}/printed.json)
+set(printedFile ${WORK_DIR}/printed.json)
 
-execute_process(COMMAND ${ZSLSIM} --print-scenario RESULT_VARIABLE exitStatus OUTPUT_FILE ${printed}
+execute_process(COMMAND ${ZSLSIM} --print-scenario RESULT_VARIABLE exitStatus OUTPUT_FILE ${printedFile}
                 ERROR_VARIABLE stderrText)
 if(NOT exitStatus STREQUAL "0" OR NOT stderrText STREQUAL "")
   message(FATAL_ERROR "zslsim --print-scenario exited ${exitStatus}\n${stderrText}")
 endif()
-file(READ ${printed} printedText)
-string(JSON printedName ERROR_VARIABLE jsonError GET "${printedText}" name)
+file(READ ${printedFile} printedFileText)
+string(JSON printedName ERROR_VARIABLE jsonError GET "${printedFileText}" name)
 if(jsonError OR NOT printedName STREQUAL "handheld-snapshot")
   message(FATAL_ERROR "the printed scenario is not the built-in one (name: ${printedName} ${jsonError})")
 endif()
 
 if(PYTHON)
-  execute_process(COMMAND ${PYTHON} ${CHECK_SCHEMA} ${SCHEMA} --valid ${printed} RESULT_VARIABLE exitStatus
+  execute_process(COMMAND ${PYTHON} ${CHECK_SCHEMA} ${SCHEMA} --valid ${printedFile} RESULT_VARIABLE exitStatus
                   OUTPUT_VARIABLE schemaText ERROR_VARIABLE schemaText)
   if(exitStatus STREQUAL "77")
     message(STATUS "schema check skipped: ${schemaText}")
@@ -37,8 +37,8 @@ endif()
 # The same run twice: built in, and from the printed file.
 foreach(run builtin printed)
   set(arguments --json ${WORK_DIR}/${run}.report.json)
-  if(run STREQUAL "printed")
-    list(PREPEND arguments ${printed})
+  if(run MATCHES "^printed$")
+    list(PREPEND arguments ${printedFile})
   endif()
   execute_process(COMMAND ${ZSLSIM} ${arguments} RESULT_VARIABLE exitStatus OUTPUT_VARIABLE ${run}Text
                   ERROR_VARIABLE stderrText)
