@@ -15,7 +15,7 @@ constexpr size_t kMaxExpected = 1000;
 /// library.
 constexpr uint64_t kMaxTimeoutMs = 60000;
 
-/// The object of a step of `kind`, and of its expectation.
+/// The closed object that a step of `kind` is.
 ObjectKind StepObject(StepKind kind)
 {
     switch (kind)
