@@ -33,7 +33,9 @@ std::vector<std::string> ScenarioNames()
     std::vector<std::string> names = {""};
     for (const auto& entry : std::filesystem::directory_iterator(TBM_SCENARIO_DIR))
     {
-        if (entry.is_regular_file() && entry.path().extension() == ".json")
+        // The format's schema (scenario.schema.json) sits beside the scenarios; it is not one.
+        if (entry.is_regular_file() && entry.path().extension() == ".json" &&
+            entry.path().stem().extension() != ".schema")
         {
             names.push_back(entry.path().stem().string());
         }

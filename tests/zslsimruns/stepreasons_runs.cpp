@@ -30,7 +30,9 @@ std::vector<std::string> ScenarioFiles()
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(TBM_SCENARIO_DIR))
     {
-        if (entry.is_regular_file() && entry.path().extension() == ".json")
+        // The format's schema (scenario.schema.json) sits beside the scenarios; it is not one.
+        if (entry.is_regular_file() && entry.path().extension() == ".json" &&
+            entry.path().stem().extension() != ".schema")
         {
             files.push_back(entry.path().filename().string());
         }

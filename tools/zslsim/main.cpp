@@ -23,6 +23,7 @@
 #include "run/devicesetup.h"
 #include "run/simulator.h"
 #include "scenario/scenarioparse.h"
+#include "scenario/scenariowrite.h"
 
 #ifndef ZSLSIM_VERSION
 #error "the build passes the project version as ZSLSIM_VERSION"
@@ -45,6 +46,7 @@ const char Help[] =
               [--log-level LEVELS] [--quiet] [--keep-device DIR]
        zslsim eval [--captures N] [--seed S] [--condition NAME]... [--scoring LIB]
               [--json FILE] [--csv FILE] [--svg FILE] [--dump-worst N DIR]
+       zslsim --print-scenario
        zslsim --help | --version
 
 zslsim plays the feature graph, the sensor and a post-processing client around the real
@@ -53,8 +55,11 @@ motion samples, runs the scenario's steps as a client does (register, select, fr
 dropped, release, lookups, unregister), then reports what the library did and why.
 
 Run a scenario:
-  SCENARIO.json       the scenario file (its keys and defaults: tools/zslsim/scenario/scenario.h);
-                      - reads it from stdin; without one, the built-in handheld snapshot runs
+  SCENARIO.json       the scenario file (every key, its unit and default: docs/scenario-format.md;
+                      the JSON Schema: scenarios/scenario.schema.json); - reads it from stdin;
+                      without one, the built-in handheld snapshot runs
+  --print-scenario    print the built-in scenario as a scenario file to copy (every section and
+                      frame written out), then exit
   --json FILE|-       also write the report as JSON
   --svg FILE|-        also write the run as an SVG timeline
   --trace FILE|-      also write the run as a Chrome trace (Perfetto UI, chrome://tracing): a track
@@ -603,6 +608,11 @@ int main(int argc, char** argv)
     if (Asks(argc, argv, "--version"))
     {
         std::cout << "zslsim " << ZSLSIM_VERSION << "\n";
+        return ExitHeld;
+    }
+    if (Asks(argc, argv, "--print-scenario"))
+    {
+        zslsim::WriteScenarioText(zslsim::ScenarioJson(zslsim::DefaultScenario()), std::cout);
         return ExitHeld;
     }
     if (argc > 1 && std::strcmp(argv[1], "eval") == 0)

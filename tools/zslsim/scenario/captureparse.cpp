@@ -78,9 +78,7 @@ bool ReadModeName(const ObjectReader& reader, Capture& capture)
 bool ParseCapture(const Json& value, const std::string& place, Capture& capture, ParseContext& context)
 {
     ObjectReader reader(value, place, context);
-    if (!reader.Check({"modeName", "exposureType", "dependencyCount", "exposure", "expo", "iso", "forceZslReqByAlgo",
-                       "apkcaptime", "startTime", "endTime", "hdrFrameCount", "hdrZslFlags", "hdrModeWord0",
-                       "hdrModeWord1", "selectFlags", "valid"}))
+    if (!reader.Check(ObjectKind::Capture))
     {
         return false;
     }

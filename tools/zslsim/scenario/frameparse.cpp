@@ -89,7 +89,7 @@ bool ReadFace(const Json& entry, const std::string& place, FrameSpec& frame, Par
 {
     ObjectReader reader(entry, place, context);
     Face         face;
-    if (!reader.Check({"rect", "roll", "pitch", "yaw", "eyeOpen"}) || !reader.Require("rect"))
+    if (!reader.Check(ObjectKind::Face) || !reader.Require("rect"))
     {
         return false;
     }
@@ -238,31 +238,7 @@ bool IndexEntries(const Json& frames, std::map<uint32_t, size_t>& entryOfSeq, Pa
     {
         ObjectReader reader(frames[k], IndexPlace("/frames", k), context);
         uint32_t     seq = 0;
-        if (!reader.Check({"seq",
-                           "exposureNs",
-                           "rollingShutterSkewNs",
-                           "frameDurationNs",
-                           "aeState",
-                           "aeStateForZSL",
-                           "frameType",
-                           "afState",
-                           "focusValue",
-                           "status",
-                           "statusResult",
-                           "sensorTimestampNs",
-                           "qtimerNs",
-                           "missing",
-                           "fetchFails",
-                           "stalled",
-                           "gyro",
-                           "ois",
-                           "faces",
-                           "tinysize",
-                           "crop",
-                           "sceneMode",
-                           "orientation",
-                           "colorFilter"}) ||
-            !reader.Require("seq") || !reader.Unsigned("seq", seq))
+        if (!reader.Check(ObjectKind::Frame) || !reader.Require("seq") || !reader.Unsigned("seq", seq))
         {
             return false;
         }

@@ -34,8 +34,7 @@ bool ReadFootfalls(const Json& value, Footfalls& footfalls, ParseContext& contex
 {
     ObjectReader reader(value, "/generate/shake/footfalls", context);
     footfalls.enabled = true;
-    return reader.Check({"enabled", "stepsPerSecond", "pitchRadPerS", "rollRadPerS", "joltMs"}) &&
-           reader.Bool("enabled", footfalls.enabled) &&
+    return reader.Check(ObjectKind::Footfalls) && reader.Bool("enabled", footfalls.enabled) &&
            reader.Number("stepsPerSecond", footfalls.stepsPerSecond, 0.1, 10.0) &&
            reader.Number("pitchRadPerS", footfalls.pitchRadPerS, -100.0, 100.0) &&
            reader.Number("rollRadPerS", footfalls.rollRadPerS, -100.0, 100.0) &&
@@ -45,7 +44,7 @@ bool ReadFootfalls(const Json& value, Footfalls& footfalls, ParseContext& contex
 bool ReadShake(const Json& value, Shake& shake, ParseContext& context)
 {
     ObjectReader reader(value, "/generate/shake", context);
-    if (!reader.Check({"amplitude", "frequencyHz", "seed", "still", "footfalls"}))
+    if (!reader.Check(ObjectKind::Shake))
     {
         return false;
     }
@@ -123,10 +122,8 @@ bool ParseGenerate(const Json* generate, bool framesGiven, Generated& generated,
         return true;
     }
     ObjectReader reader(*generate, "/generate", context);
-    if (!reader.Check({"count", "fps", "frameIntervalNs", "firstSequenceId", "firstSensorTimestampNs", "qtimerOffsetNs",
-                       "exposureNs", "rollingShutterSkewNs", "frameDurationNs", "aeState", "aeStateForZSL", "frameType",
-                       "afState", "focusValue", "status", "statusResult", "shake"}) ||
-        !reader.Unsigned("count", generated.count, kMaxFrames) || !ReadInterval(reader, generated.frameIntervalNs) ||
+    if (!reader.Check(ObjectKind::Generate) || !reader.Unsigned("count", generated.count, kMaxFrames) ||
+        !ReadInterval(reader, generated.frameIntervalNs) ||
         !reader.Unsigned("firstSequenceId", generated.firstSequenceId) ||
         !reader.Unsigned("firstSensorTimestampNs", generated.firstSensorTimestampNs) ||
         !reader.Signed("qtimerOffsetNs", generated.qtimerOffsetNs) || !CheckSpan(reader, generated))

@@ -178,8 +178,9 @@ bool CheckArray(const Json& value, const std::string& place, size_t maxSize, boo
     return true;
 }
 
-bool ObjectReader::Check(std::initializer_list<const char*> allowed) const
+bool ObjectReader::Check(ObjectKind kind) const
 {
+    const std::vector<const char*>& allowed = KeysOf(kind).keys;
     if (!m_value.is_object())
     {
         return m_context.Fail(m_place, "must be an object, not " + KindOf(m_value));

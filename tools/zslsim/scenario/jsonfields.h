@@ -3,12 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "scenario/scenariokeys.h"
 
 namespace zslsim
 {
@@ -65,8 +66,8 @@ public:
     {
     }
 
-    /// The value is an object and has no key outside `allowed`.
-    bool Check(std::initializer_list<const char*> allowed) const;
+    /// The value is an object and has no key outside those of `kind` (scenariokeys.h).
+    bool Check(ObjectKind kind) const;
 
     bool               Has(const char* key) const;
     const Json&        At(const char* key) const { return m_value.at(key); } ///< only after Has

@@ -27,10 +27,9 @@ bool Microseconds(const ObjectReader& reader, const char* key, double min, doubl
 bool ReadOis(const ObjectReader& reader, OisModelSettings& ois)
 {
     ois.enabled = true;
-    return reader.Check({"enabled", "strength", "lagUs", "recentreMs", "strokeUm", "jitterUm", "sampleNoiseUm",
-                         "focalLengthUm", "intervalUs", "samplesMissing", "seed"}) &&
-           reader.Bool("enabled", ois.enabled) && reader.Number("strength", ois.strength, 0.0, 1.0) &&
-           reader.Number("lagUs", ois.lagUs, 0.0, 100000.0) && reader.Number("recentreMs", ois.recentreMs, 1.0, 1e6) &&
+    return reader.Check(ObjectKind::Ois) && reader.Bool("enabled", ois.enabled) &&
+           reader.Number("strength", ois.strength, 0.0, 1.0) && reader.Number("lagUs", ois.lagUs, 0.0, 100000.0) &&
+           reader.Number("recentreMs", ois.recentreMs, 1.0, 1e6) &&
            reader.Number("strokeUm", ois.strokeUm, 0.0, 10000.0) &&
            reader.Number("jitterUm", ois.jitterUm, 0.0, 1000.0) &&
            reader.Number("sampleNoiseUm", ois.sampleNoiseUm, 0.0, 1000.0) &&
@@ -42,10 +41,8 @@ bool ReadOis(const ObjectReader& reader, OisModelSettings& ois)
 bool ReadRender(const ObjectReader& reader, RenderSettings& render)
 {
     render.enabled = true;
-    return reader.Check({"enabled", "seed", "diagonalFovDeg", "inFocusValue", "maxDefocusPx", "readNoiseDn",
-                         "shotNoiseGain", "maxSubExposures"}) &&
-           reader.Bool("enabled", render.enabled) && reader.Unsigned("seed", render.seed) &&
-           reader.Number("diagonalFovDeg", render.diagonalFovDeg, 1.0, 170.0) &&
+    return reader.Check(ObjectKind::Render) && reader.Bool("enabled", render.enabled) &&
+           reader.Unsigned("seed", render.seed) && reader.Number("diagonalFovDeg", render.diagonalFovDeg, 1.0, 170.0) &&
            reader.Number("inFocusValue", render.inFocusValue, 1e-3, 1e9) &&
            reader.Number("maxDefocusPx", render.maxDefocusPx, 0.0, 50.0) &&
            reader.Number("readNoiseDn", render.readNoiseDn, 0.0, 1000.0) &&

@@ -1,6 +1,7 @@
 // A capture situation the simulator replays: the camera, its frames and what the client does. Built
 // from a scenario file (scenarioparse.h) or in code (the default scenario, the evaluation's random
 // ones). Every value is resolved: defaults filled in, generated frames and per-frame overrides merged.
+// The file format, key by key: docs/scenario-format.md; its schema: scenarios/scenario.schema.json.
 #pragma once
 
 #include <array>

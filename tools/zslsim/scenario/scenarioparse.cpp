@@ -13,6 +13,7 @@ namespace zslsim
 namespace
 {
 using scenariojson::Json;
+using scenariojson::ObjectKind;
 using scenariojson::ObjectReader;
 using scenariojson::ParseContext;
 
@@ -75,14 +76,14 @@ const Json* Member(const Json& document, const char* key)
 
 bool ReadCamera(const ObjectReader& reader, Scenario& scenario)
 {
-    return reader.Check({"id", "hdr"}) && reader.Unsigned("id", scenario.cameraId, 15) &&
+    return reader.Check(ObjectKind::Camera) && reader.Unsigned("id", scenario.cameraId, 15) &&
            reader.Bool("hdr", scenario.hdr);
 }
 
 bool ReadStream(const ObjectReader& reader, Scenario& scenario)
 {
     std::string format = "RAW10";
-    if (!reader.Check({"format", "width", "height"}) || !reader.String("format", format) ||
+    if (!reader.Check(ObjectKind::Stream) || !reader.String("format", format) ||
         !reader.Unsigned("width", scenario.width, 8192) || !reader.Unsigned("height", scenario.height, 8192))
     {
         return false;
@@ -104,7 +105,7 @@ bool ReadStream(const ObjectReader& reader, Scenario& scenario)
 bool ReadSettings(const ObjectReader& reader, Scenario& scenario)
 {
     std::vector<uint32_t> cameras;
-    bool                  ok = reader.Check({"EnableMFNRAnchorSelectionAlgorithmType", "hdrFeatureMode"}) &&
+    bool                  ok = reader.Check(ObjectKind::Settings) &&
               reader.Signed("EnableMFNRAnchorSelectionAlgorithmType", scenario.anchorSelectionAlgorithmType) &&
               reader.Array("hdrFeatureMode", 16,
                            [&](const Json& entry, const std::string& place)
@@ -144,8 +145,7 @@ bool ReadProperties(const ObjectReader& reader, Scenario& scenario)
 
 bool ReadCapability(const ObjectReader& reader, Scenario& scenario)
 {
-    return reader.Check({"sceneMode", "logicalCameraId", "deviceType", "front"}) &&
-           reader.Unsigned("sceneMode", scenario.sceneMode) &&
+    return reader.Check(ObjectKind::Capability) && reader.Unsigned("sceneMode", scenario.sceneMode) &&
            reader.Unsigned("logicalCameraId", scenario.logicalCameraId) &&
            reader.Signed("deviceType", scenario.deviceType) && reader.Bool("front", scenario.front);
 }
@@ -172,9 +172,8 @@ bool Section(const Json& document, const char* key, ParseContext& context, Scena
 bool ReadTopLevel(const ObjectReader& root, const Json& document, Scenario& scenario)
 {
     ParseContext& context = root.Context();
-    return root.Check({"name", "camera", "stream", "settings", "properties", "capability", "scoring", "ois", "render",
-                       "generate", "frames", "producing", "lastZSLFrameNumber", "capture", "steps", "expect"}) &&
-           root.String("name", scenario.name) && Section(document, "camera", context, scenario, ReadCamera) &&
+    return root.Check(ObjectKind::TopLevel) && root.String("name", scenario.name) &&
+           Section(document, "camera", context, scenario, ReadCamera) &&
            Section(document, "stream", context, scenario, ReadStream) &&
            Section(document, "settings", context, scenario, ReadSettings) &&
            (!root.Has("properties") || ReadProperties(root, scenario)) &&

@@ -1,7 +1,10 @@
 // A scenario as a file the parser reads back.
 #include "scenario/scenariowrite.h"
 
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 
 namespace zslsim
 {
@@ -78,6 +81,24 @@ Json FrameJson(const FrameSpec& frame)
     if (frame.crop)
     {
         json["crop"] = *frame.crop;
+    }
+    if (!frame.missing.empty())
+    {
+        Json missing = Json::array();
+        for (FrameTag tag : frame.missing)
+        {
+            missing.push_back(NameOfFrameTag(tag));
+        }
+        json["missing"] = std::move(missing);
+    }
+    const std::pair<const char*, const std::optional<int32_t>*> optional[] = {
+        {"sceneMode", &frame.sceneMode}, {"orientation", &frame.orientation}, {"colorFilter", &frame.colorFilter}};
+    for (const auto& [key, value] : optional)
+    {
+        if (value->has_value())
+        {
+            json[key] = **value;
+        }
     }
     return json;
 }
@@ -159,19 +180,140 @@ Json CaptureJson(const Capture& capture)
             {"valid", capture.valid}};
 }
 
+Json ExpectJson(const Expect& expect)
+{
+    Json json = Json::object();
+    if (expect.result)
+    {
+        json["result"] = *expect.result;
+    }
+    if (expect.zslFinalList)
+    {
+        json["zslFinalList"] = *expect.zslFinalList;
+    }
+    if (expect.selectedFrameNumber)
+    {
+        json["selectedFrameNumber"] = *expect.selectedFrameNumber;
+    }
+    if (expect.selectedSensorTimestamp)
+    {
+        json["selectedSensorTimestamp"] = *expect.selectedSensorTimestamp;
+    }
+    if (expect.sequenceIds)
+    {
+        json["sequenceIds"] = *expect.sequenceIds;
+    }
+    if (expect.status)
+    {
+        json["status"] = *expect.status;
+    }
+    return json;
+}
+
+/// The values of the step's kind; a select step's capture in full, as it replaces the scenario's.
+void StepValues(const Step& step, Json& json)
+{
+    switch (step.kind)
+    {
+    case StepKind::Select:
+        if (step.capture)
+        {
+            json["capture"] = CaptureJson(*step.capture);
+        }
+        break;
+    case StepKind::Find:
+        json["timestampNs"] = step.timestampNs;
+        json["numBuffers"]  = step.numBuffers;
+        json["timeoutMs"]   = step.timeoutMs;
+        json["hdrPairs"]    = step.hdrPairs;
+        break;
+    case StepKind::FindHandle:
+        json["seq"] = step.seq;
+        break;
+    case StepKind::Jitter:
+        json["first"] = step.first;
+        json["last"]  = step.last;
+        break;
+    case StepKind::Advance:
+        json["frames"] = step.frames;
+        break;
+    default:
+        break;
+    }
+}
+
+Json StepsJson(const std::vector<Step>& steps)
+{
+    Json list = Json::array();
+    for (const Step& step : steps)
+    {
+        Json json;
+        json["do"] = NameOfStepKind(step.kind);
+        StepValues(step, json);
+        if (!step.expect.Empty())
+        {
+            json["expect"] = ExpectJson(step.expect);
+        }
+        list.push_back(std::move(json));
+    }
+    return list;
+}
+
+/// `value` on one line, or, at the two outer levels, one member or entry per line: the sections'
+/// members and the frames and steps each get a line.
+void WriteLaidOut(const Json& value, int depth, std::ostream& out)
+{
+    bool spread = depth < 2 && (value.is_object() || value.is_array()) && !value.empty();
+    if (!spread)
+    {
+        out << value.dump();
+        return;
+    }
+    const std::string indent(static_cast<size_t>(2 * (depth + 1)), ' ');
+    out << (value.is_object() ? "{" : "[");
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it)
+    {
+        out << (first ? "\n" : ",\n") << indent;
+        first = false;
+        if (value.is_object())
+        {
+            out << Json(it.key()).dump() << ": ";
+        }
+        WriteLaidOut(*it, depth + 1, out);
+    }
+    out << "\n" << std::string(static_cast<size_t>(2 * depth), ' ') << (value.is_object() ? "}" : "]");
+}
+
 } // namespace
+
+void WriteScenarioText(const nlohmann::ordered_json& scenario, std::ostream& out)
+{
+    WriteLaidOut(scenario, 0, out);
+    out << "\n";
+}
 
 nlohmann::ordered_json ScenarioJson(const Scenario& scenario)
 {
     Json json;
-    json["name"]    = scenario.name;
-    json["camera"]  = {{"id", scenario.cameraId}, {"hdr", scenario.hdr}};
-    json["stream"]  = {{"format", FormatName(scenario.format)}, {"width", scenario.width}, {"height", scenario.height}};
-    json["scoring"] = scenario.scoring;
-    json["ois"]     = OisJson(scenario.ois);
-    json["render"]  = RenderJson(scenario.render);
-    json["generate"] = GenerateJson(scenario);
-    Json frames      = Json::array();
+    json["name"]   = scenario.name;
+    json["camera"] = {{"id", scenario.cameraId}, {"hdr", scenario.hdr}};
+    json["stream"] = {{"format", FormatName(scenario.format)}, {"width", scenario.width}, {"height", scenario.height}};
+    json["settings"] = {{"EnableMFNRAnchorSelectionAlgorithmType", scenario.anchorSelectionAlgorithmType},
+                        {"hdrFeatureMode", scenario.hdrFeatureModeCameras}};
+    if (!scenario.properties.empty())
+    {
+        json["properties"] = scenario.properties;
+    }
+    json["capability"] = {{"sceneMode", scenario.sceneMode},
+                          {"logicalCameraId", scenario.logicalCameraId},
+                          {"deviceType", scenario.deviceType},
+                          {"front", scenario.front}};
+    json["scoring"]    = scenario.scoring;
+    json["ois"]        = OisJson(scenario.ois);
+    json["render"]     = RenderJson(scenario.render);
+    json["generate"]   = GenerateJson(scenario);
+    Json frames        = Json::array();
     for (const FrameSpec& frame : scenario.frames)
     {
         frames.push_back(FrameJson(frame));
@@ -183,6 +325,7 @@ nlohmann::ordered_json ScenarioJson(const Scenario& scenario)
         json["lastZSLFrameNumber"] = *scenario.lastZSLFrameNumber;
     }
     json["capture"] = CaptureJson(scenario.capture);
+    json["steps"]   = StepsJson(scenario.steps);
     return json;
 }
 

@@ -2,6 +2,8 @@
 // capture and every frame written out, so that the file replays the run it came from.
 #pragma once
 
+#include <ostream>
+
 #include <nlohmann/json.hpp>
 
 #include "scenario/scenario.h"
@@ -9,10 +11,14 @@
 namespace zslsim
 {
 
-/// The scenario as scenario-file JSON. It covers the camera, stream, scoring, render, ois, the
-/// generated stream's template and shake, every frame (values, gyro and OIS samples, faces, analysis
-/// image and crop), producing, lastZSLFrameNumber and the scenario's capture; its steps are written as
-/// the default single select, so a scenario with other steps or with expectations does not round-trip.
+/// The scenario as scenario-file JSON that reads back to the same scenario: the camera, stream,
+/// settings, properties, capability, scoring, render, ois, the generated stream's template and
+/// shake, every frame with all its values (gyro and OIS samples, faces, missing tags, scene
+/// information), producing, lastZSLFrameNumber, the capture and the steps with their expectations.
 nlohmann::ordered_json ScenarioJson(const Scenario& scenario);
+
+/// Writes scenario JSON laid out for reading: the sections one member per line, each frame and each
+/// step on a line of its own.
+void WriteScenarioText(const nlohmann::ordered_json& scenario, std::ostream& out);
 
 } // namespace zslsim

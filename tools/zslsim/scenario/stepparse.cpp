@@ -15,22 +15,44 @@ constexpr size_t kMaxExpected = 1000;
 /// library.
 constexpr uint64_t kMaxTimeoutMs = 60000;
 
-/// The expectation keys each step kind produces.
-std::vector<const char*> ExpectKeysOf(StepKind kind)
+/// The closed object that a step of `kind` is.
+ObjectKind StepObject(StepKind kind)
 {
     switch (kind)
     {
     case StepKind::Select:
-        return {"result", "zslFinalList", "selectedFrameNumber", "selectedSensorTimestamp"};
+        return ObjectKind::SelectStep;
+    case StepKind::Find:
+        return ObjectKind::FindStep;
+    case StepKind::FindHandle:
+        return ObjectKind::FindHandleStep;
+    case StepKind::AfStatus:
+        return ObjectKind::AfStatusStep;
+    case StepKind::ZslOffsets:
+        return ObjectKind::ZslOffsetsStep;
+    case StepKind::Jitter:
+        return ObjectKind::JitterStep;
+    default:
+        return ObjectKind::AdvanceStep;
+    }
+}
+
+/// The expectation keys each step kind produces.
+const std::vector<const char*>& ExpectKeysOf(StepKind kind)
+{
+    switch (kind)
+    {
+    case StepKind::Select:
+        return KeysOf(ObjectKind::SelectExpect).keys;
     case StepKind::Find:
     case StepKind::FindHandle:
-        return {"result", "sequenceIds"};
+        return KeysOf(ObjectKind::LookupExpect).keys;
     case StepKind::AfStatus:
-        return {"status"};
+        return KeysOf(ObjectKind::AfStatusExpect).keys;
     case StepKind::ZslOffsets:
-        return {"zslFinalList"};
+        return KeysOf(ObjectKind::ZslOffsetsExpect).keys;
     default:
-        return {};
+        return KeysOf(ObjectKind::NoExpect).keys;
     }
 }
 
@@ -41,8 +63,8 @@ const char* Article(StepKind kind)
 
 bool CheckExpectKeys(const Json& value, const std::string& place, StepKind kind, ParseContext& context)
 {
-    std::vector<const char*> keys = ExpectKeysOf(kind);
-    std::string              names;
+    const std::vector<const char*>& keys = ExpectKeysOf(kind);
+    std::string                     names;
     for (const char* key : keys)
     {
         names += (names.empty() ? "" : ", ") + std::string(key);
@@ -182,25 +204,6 @@ bool ReadKindValues(const ObjectReader& reader, Step& step, const Capture& captu
     }
 }
 
-bool CheckStepKeys(const ObjectReader& reader, StepKind kind)
-{
-    switch (kind)
-    {
-    case StepKind::Select:
-        return reader.Check({"do", "capture", "expect"});
-    case StepKind::Find:
-        return reader.Check({"do", "timestampNs", "numBuffers", "timeoutMs", "hdrPairs", "expect"});
-    case StepKind::FindHandle:
-        return reader.Check({"do", "seq", "expect"});
-    case StepKind::Jitter:
-        return reader.Check({"do", "first", "last", "expect"});
-    case StepKind::Advance:
-        return reader.Check({"do", "frames", "expect"});
-    default:
-        return reader.Check({"do", "expect"});
-    }
-}
-
 bool ParseStep(const Json& value, const std::string& place, const Capture& capture, FrameRange& range, Step& step,
                ParseContext& context)
 {
@@ -220,7 +223,7 @@ bool ParseStep(const Json& value, const std::string& place, const Capture& captu
                                                     " (one of select, find, findHandle, afStatus, zslOffsets, "
                                                     "jitter, advance)");
     }
-    return CheckStepKeys(reader, step.kind) && ReadKindValues(reader, step, capture, range) &&
+    return reader.Check(StepObject(step.kind)) && ReadKindValues(reader, step, capture, range) &&
            (!reader.Has("expect") ||
             ParseExpect(reader.At("expect"), reader.Place("expect"), step.kind, step.expect, context));
 }

@@ -1,0 +1,25 @@
+# The complete example of docs/scenario-format.md (its first json block) runs and every expectation it
+# states holds.
+# Usage: cmake -DZSLSIM=<zslsim> -DDOC=<scenario-format.md> -DOUT_FILE=<scenario file> -P check_doc_example.cmake
+foreach(required ZSLSIM DOC OUT_FILE)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "check_doc_example.cmake needs -D${required}=...")
+  endif()
+endforeach()
+file(READ ${DOC} docText)
+string(REGEX MATCH "```json\n[^`]*```" block "${docText}")
+if(block STREQUAL "")
+  message(FATAL_ERROR "${DOC} has no json block")
+endif()
+string(REGEX REPLACE "^```json\n" "" block "${block}")
+string(REGEX REPLACE "```$" "" block "${block}")
+file(WRITE ${OUT_FILE} "${block}")
+execute_process(COMMAND ${ZSLSIM} ${OUT_FILE} RESULT_VARIABLE exitStatus OUTPUT_VARIABLE reportText
+                ERROR_VARIABLE stderrText)
+if(NOT exitStatus STREQUAL "0")
+  message(FATAL_ERROR "the document's example exited ${exitStatus}:\n${reportText}\n${stderrText}")
+endif()
+if(NOT reportText MATCHES "expectations: all held")
+  message(FATAL_ERROR "the document's example states no expectation that held:\n${reportText}")
+endif()
+message(STATUS "the document's example runs and its expectations hold")
