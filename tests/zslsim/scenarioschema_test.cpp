@@ -285,7 +285,7 @@ Json EveryObject(bool topExpect)
     }
     return Json::parse(R"({
         "camera": {}, "stream": {}, "settings": {}, "capability": {}, "ois": {}, "render": {},
-        "generate": {"count": 4, "shake": {}},
+        "generate": {"count": 4, "shake": {"footfalls": {}}},
         "frames": [{"seq": 2, "faces": [{"rect": [0, 0, 1, 1]}]}],
         "capture": {},
         "steps": [{"do": "select", "capture": {}, "expect": {}}, {"do": "find", "expect": {}},

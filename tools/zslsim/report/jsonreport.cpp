@@ -235,7 +235,7 @@ void WriteJsonReport(const RunResult& run, std::ostream& out)
     {
         report["error"] = run.error; // nothing else of the run is valid then
     }
-    if (!run.deviceTree.empty())
+    if (run.ShowsDeviceTree())
     {
         // A dump's host path is hostPath followed by its device path.
         report["deviceTree"] = Json{{"hostPath", run.deviceTree}, {"kept", run.deviceTreeKept}};

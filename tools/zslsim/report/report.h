@@ -18,7 +18,8 @@ void WriteTextReport(const RunResult& run, std::ostream& out);
 /// "sensors", "violations"}, "expectationsHeld"}; each step has "do" and the keys of its kind's
 /// expectations; a select step also "duv", the parsed counts, "outcome", "window" and every frame's
 /// "reasons"; a find step its "matched", "fillPhase" and "waits"; a step that wrote dump files its
-/// "dumps" ([{"devicePath", "bytes"}]); a run with a device tree "deviceTree" ({"hostPath", "kept"}).
+/// "dumps" ([{"devicePath", "bytes"}]); a run whose steps wrote dump files or whose device tree was kept "deviceTree"
+/// ({"hostPath", "kept"}).
 void WriteJsonReport(const RunResult& run, std::ostream& out);
 
 /// Frames as exposure bars on a time axis (a long queue zoomed to the frames the steps name, the

@@ -1,6 +1,8 @@
 // The run record's own small helpers: list names and whether every expectation held.
 #include "report/runresult.h"
 
+#include <algorithm>
+
 namespace zslsim
 {
 
@@ -28,6 +30,16 @@ bool RunResult::ExpectationsHeld() const
         }
     }
     return true;
+}
+
+bool RunResult::ShowsDeviceTree() const
+{
+    if (deviceTree.empty())
+    {
+        return false;
+    }
+    return deviceTreeKept ||
+           std::any_of(steps.begin(), steps.end(), [](const StepResult& step) { return !step.dumps.empty(); });
 }
 
 } // namespace zslsim

@@ -204,6 +204,10 @@ struct RunResult
     bool        deviceTreeKept = false; ///< the run was asked to leave the tree (RunOptions::keepDevice)
 
     bool ExpectationsHeld() const;
+    /// Whether a report names the device tree: only when it holds something to look at (a step
+    /// wrote dump files, or the tree was kept). A temporary tree's random name would otherwise make
+    /// the reports of two identical runs differ.
+    bool ShowsDeviceTree() const;
 };
 
 } // namespace zslsim

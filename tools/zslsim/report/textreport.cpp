@@ -358,7 +358,7 @@ void WriteDumps(const StepResult& step, std::ostream& out)
 
 void WriteDeviceTree(const RunResult& run, std::ostream& out)
 {
-    if (run.deviceTree.empty())
+    if (!run.ShowsDeviceTree())
     {
         return;
     }
