@@ -1,4 +1,5 @@
 // The call-count fault switch: counts the platform calls made while armed and fails the chosen one.
+#include <atomic>
 #include <mutex>
 
 #include "control/hostinjection.h"
@@ -11,10 +12,9 @@ namespace
 {
 
 const char* const kSiteNames[] = {
-    "TbmFetch",         "TbmGetTarget",   "TbmStreamStatus", "TbmRelease",       "MetadataGetTag",
-    "MetadataSetTag",   "MetadataCreate", "MutexCreate",     "CpuMap",           "SensorRegister",
-    "SensorUnregister", "SensorGetData",  "LibraryOpen",     "SymbolLookup",     "DirectoryCreate",
-    "FileCreate",       "HeapAllocate",   "CamBufferAlloc",  "CamBufferConvert",
+#define HOST_FAULT_SITE_NAME(site, fails) #site,
+    HOST_FAULT_SITES(HOST_FAULT_SITE_NAME)
+#undef HOST_FAULT_SITE_NAME
 };
 static_assert(sizeof(kSiteNames) / sizeof(kSiteNames[0]) == static_cast<size_t>(CallSite::Count),
               "one name per call site");
@@ -42,6 +42,51 @@ InjectionState& State()
 }
 
 thread_local bool t_uncounted = false;
+
+/// FailNextCalls: calls still to fail at each site, apart from the count.
+std::atomic<UINT32> g_pending[static_cast<UINT32>(CallSite::Count)];
+
+bool ConsumePending(CallSite site)
+{
+    std::atomic<UINT32>& pending = g_pending[static_cast<UINT32>(site)];
+    UINT32               current = pending.load(std::memory_order_relaxed);
+    while (current > 0)
+    {
+        if (pending.compare_exchange_weak(current, current - 1))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The counted part of InjectFault: counts the call when armed, true when it is the chosen one.
+bool CountedCallFails(CallSite site)
+{
+    InjectionState&             state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.armed)
+    {
+        return false;
+    }
+    state.count++;
+    state.sites.push_back(site);
+    UINT64 position = state.count;
+    if (state.bySite)
+    {
+        if (site != state.failSite)
+        {
+            return false;
+        }
+        position = ++state.siteCount;
+    }
+    if (state.failAt == 0 || position != state.failAt)
+    {
+        return false;
+    }
+    state.happened = true;
+    return true;
+}
 
 VOID Start(UINT64 failAt, bool bySite, CallSite failSite)
 {
@@ -103,6 +148,14 @@ std::vector<CallSite> CountedCallSites()
     return state.sites;
 }
 
+VOID FailNextCalls(CallSite site, UINT32 count)
+{
+    if (site < CallSite::Count)
+    {
+        g_pending[static_cast<UINT32>(site)].store(count);
+    }
+}
+
 bool InjectedFailureHappened()
 {
     InjectionState&             state = State();
@@ -130,33 +183,9 @@ bool ThreadIsUncounted()
 
 bool InjectFault(CallSite site)
 {
-    if (t_uncounted)
-    {
-        return false;
-    }
-    InjectionState&             state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.armed)
-    {
-        return false;
-    }
-    state.count++;
-    state.sites.push_back(site);
-    UINT64 position = state.count;
-    if (state.bySite)
-    {
-        if (site != state.failSite)
-        {
-            return false;
-        }
-        position = ++state.siteCount;
-    }
-    if (state.failAt == 0 || position != state.failAt)
-    {
-        return false;
-    }
-    state.happened = true;
-    return true;
+    // Counted first: a pending failure does not hide the call from the count.
+    bool counted = !t_uncounted && CountedCallFails(site);
+    return counted || ConsumePending(site);
 }
 
 void ResetInjection()
@@ -170,6 +199,10 @@ void ResetInjection()
     state.count     = 0;
     state.happened  = false;
     state.sites.clear();
+    for (std::atomic<UINT32>& pending : g_pending)
+    {
+        pending.store(0);
+    }
 }
 
 } // namespace detail

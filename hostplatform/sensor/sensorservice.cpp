@@ -17,8 +17,6 @@ namespace host
 namespace
 {
 
-const CHAR kDataBlockKind[] = "sensor data block";
-
 struct Connection
 {
     UINT32 dataSourceType = 0;
@@ -215,7 +213,7 @@ VOID* WindowRequestLocked(SensorState& state, const ChiDataSource& source, const
     pBlock->source         = samples;
     pBlock->first          = first;
     pBlock->count          = size;
-    detail::LedgerAddEntry(kDataBlockKind, pBlock->serial,
+    detail::LedgerAddEntry(LedgerKind::SensorDataBlock, pBlock->serial,
                            std::string(TypeName(pBlock->dataSourceType)) + " data block of " + std::to_string(size) +
                                " samples, camera " + std::to_string(pConnection->cameraId));
     VOID* pData = pBlock.get();
@@ -337,7 +335,7 @@ VOID ReleaseData(ChiDataSource* pSource, VOID* pData)
         detail::LedgerViolation("sensor release of data block %p on another connection than its own", pData);
     }
     block.released = true;
-    detail::LedgerRemoveEntry(kDataBlockKind, block.serial);
+    detail::LedgerRemoveEntry(LedgerKind::SensorDataBlock, block.serial);
 }
 
 } // namespace
@@ -461,7 +459,7 @@ void ResetSensors()
         {
             if (!entry.second->released)
             {
-                LedgerRemoveEntry(kDataBlockKind, entry.second->serial);
+                LedgerRemoveEntry(LedgerKind::SensorDataBlock, entry.second->serial);
             }
         }
         connections.swap(state.connections);
