@@ -4,8 +4,12 @@
 
 #include <cstring>
 #include <ctime>
+#include <vector>
 
+#include "chi/chimutex.h"
+#include "control/hosttbm.h"
 #include "seam/seamcall.h"
+#include "tbm/tbmqueue.h"
 
 namespace host
 {
@@ -80,6 +84,78 @@ template <> struct Recorder<CallKind::PathResolve>
         detail::RecordCall(CallKind::PathResolve,
                            {detail::Str(pDevicePath), detail::Val(pOut != nullptr ? 1 : 0), detail::Val(outSize)},
                            detail::Code(resolved ? 1 : 0));
+    }
+};
+
+template <> struct Recorder<CallKind::TbmAllSequenceIds>
+{
+    static void Answered(const std::vector<UINT32>& ids, HostTbm* pTbm, SearchOption option, UINT32 lockFlag)
+    {
+        detail::AnswerIn answer = detail::Code(static_cast<int64_t>(ids.size()));
+        answer.pList            = &ids;
+        detail::RecordCall(CallKind::TbmAllSequenceIds, {detail::Obj(pTbm), detail::Val(option), detail::Val(lockFlag)},
+                           answer);
+    }
+};
+
+template <> struct Recorder<CallKind::TbmStreamStatus>
+{
+    static void Answered(CDKResult result, HostTbm* pTbm, CHITARGETBUFFERINFOHANDLE handle, UINT64 targetKey,
+                         UINT32* pStatus)
+    {
+        detail::RecordCall(
+            CallKind::TbmStreamStatus,
+            {detail::Obj(pTbm), detail::Obj(handle), detail::Val(targetKey), detail::Val(pStatus != nullptr ? 1 : 0)},
+            detail::Code(result));
+    }
+};
+
+template <> struct Recorder<CallKind::TbmFetch>
+{
+    static void Answered(CDKResult result, HostTbm* pTbm, UINT32 sequenceId, UINT32 numBuffers,
+                         CHITARGETBUFFERINFOHANDLE* phTargetBuffers, INT flag, VOID* pCallbackData, UINT32 reserved,
+                         UINT32 mode, UINT64 timeoutMs)
+    {
+        detail::AnswerIn answer = detail::Code(result);
+        if (phTargetBuffers != nullptr && numBuffers <= HostTbm::MaxBuffersPerFetch)
+        {
+            for (UINT32 index = 0; index < numBuffers; ++index)
+            {
+                answer.out.push_back(detail::HandedOut{phTargetBuffers[index], 0});
+            }
+        }
+        detail::RecordCall(CallKind::TbmFetch,
+                           {detail::Obj(pTbm), detail::Val(sequenceId), detail::Val(numBuffers),
+                            detail::Val(static_cast<uint64_t>(flag)), detail::Obj(pCallbackData), detail::Val(reserved),
+                            detail::Val(mode), detail::Val(timeoutMs), detail::Val(phTargetBuffers != nullptr ? 1 : 0)},
+                           answer);
+    }
+};
+
+template <> struct Recorder<CallKind::TbmGetTarget>
+{
+    // An image TBM's target is a stream buffer: pointers into it are followed too.
+    static void Answered(VOID* pTarget, HostTbm* pTbm, CHITARGETBUFFERINFOHANDLE handle, UINT64 targetKey)
+    {
+        detail::RecordCall(CallKind::TbmGetTarget, {detail::Obj(pTbm), detail::Obj(handle), detail::Val(targetKey)},
+                           detail::Out(pTarget, HostTbm::State::IsImageTbm(pTbm) ? sizeof(ChiStreamBuffer) : 0));
+    }
+};
+
+template <> struct Recorder<CallKind::TbmReleaseAcquired>
+{
+    static void Answered(CDKResult result, HostTbm* pTbm, CHITARGETBUFFERINFOHANDLE handle, UINT32 acquired)
+    {
+        detail::RecordCall(CallKind::TbmReleaseAcquired,
+                           {detail::Obj(pTbm), detail::Rel(handle), detail::Val(acquired)}, detail::Code(result));
+    }
+};
+
+template <> struct Recorder<CallKind::TbmReleasePeeked>
+{
+    static void Answered(CDKResult result, HostTbm* pTbm, CHITARGETBUFFERINFOHANDLE handle)
+    {
+        detail::RecordCall(CallKind::TbmReleasePeeked, {detail::Obj(pTbm), detail::Rel(handle)}, detail::Code(result));
     }
 };
 
