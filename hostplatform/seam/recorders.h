@@ -4,11 +4,15 @@
 
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "chi/chimutex.h"
+#include "control/hostmetadata.h"
 #include "control/hosttbm.h"
+#include "metadata/metadatacomponents.h"
 #include "seam/seamcall.h"
+#include "services/servicecomponents.h"
 #include "tbm/tbmqueue.h"
 
 namespace host
@@ -156,6 +160,140 @@ template <> struct Recorder<CallKind::TbmReleasePeeked>
     static void Answered(CDKResult result, HostTbm* pTbm, CHITARGETBUFFERINFOHANDLE handle)
     {
         detail::RecordCall(CallKind::TbmReleasePeeked, {detail::Obj(pTbm), detail::Rel(handle)}, detail::Code(result));
+    }
+};
+
+template <> struct Recorder<CallKind::DuvPublish>
+{
+    static void Answered(INT32 result, DUV::DUVService* pService, UINT32 key, const UINT16* pSize, const VOID* pData)
+    {
+        UINT16 size = pSize != nullptr ? *pSize : 0;
+        detail::RecordCall(CallKind::DuvPublish,
+                           {detail::Obj(pService), detail::Val(key), detail::Val(pSize != nullptr ? 1 : 0),
+                            detail::Val(size), detail::Bytes(pData, size)},
+                           detail::Code(result));
+    }
+};
+
+template <> struct Recorder<CallKind::OvExtensionNcsOps>
+{
+    static void Done(services::OvExtension* pModule, ChiNCSOps* pOps)
+    {
+        detail::RecordCall(CallKind::OvExtensionNcsOps, {detail::Obj(pModule), detail::Val(pOps != nullptr ? 1 : 0)},
+                           {});
+    }
+};
+
+template <> struct Recorder<CallKind::SelectInstanceInit>
+{
+    // The instance made is handed out through the out-parameter.
+    static void Answered(int result, vx::LibWrapper* pLib, void** ppHandle)
+    {
+        detail::AnswerIn answer = detail::Code(result);
+        answer.out.push_back(detail::HandedOut{ppHandle != nullptr ? *ppHandle : nullptr, 0});
+        detail::RecordCall(CallKind::SelectInstanceInit, {detail::Obj(pLib), detail::Val(ppHandle != nullptr ? 1 : 0)},
+                           answer);
+    }
+};
+
+template <> struct Recorder<CallKind::CpuMap>
+{
+    static void Answered(VOID* pAddress, const ChiBufferInfo* pBufferInfo, SIZE_T size)
+    {
+        detail::RecordCall(CallKind::CpuMap, {Encode(pBufferInfo), detail::Val(size)}, detail::Out(pAddress, size));
+    }
+};
+
+template <> struct Recorder<CallKind::CpuUnmap>
+{
+    static void Done(const ChiBufferInfo* pBufferInfo, SIZE_T size, VOID* pAddress)
+    {
+        detail::RecordCall(CallKind::CpuUnmap, {Encode(pBufferInfo), detail::Val(size), detail::Rel(pAddress)}, {});
+    }
+};
+
+template <> struct Recorder<CallKind::MetadataGetTagById>
+{
+    // The value's bytes are followed: callers read into them.
+    static void Answered(VOID* pValue, const ChiMetadata* pMetadata, UINT32 tagId, UINT32 flags)
+    {
+        detail::RecordCall(CallKind::MetadataGetTagById,
+                           {detail::Obj(pMetadata), detail::Val(tagId), detail::Val(flags)},
+                           detail::Out(pValue, TagByteSize(*pMetadata, tagId)));
+    }
+};
+
+template <> struct Recorder<CallKind::MetadataGetTagByName>
+{
+    static void Answered(VOID* pValue, const ChiMetadata* pMetadata, const CHAR* pSectionName, const CHAR* pTagName,
+                         UINT32 flags)
+    {
+        UINT32 tagId = meta::TagIdOf(pSectionName, pTagName);
+        detail::RecordCall(
+            CallKind::MetadataGetTagByName,
+            {detail::Obj(pMetadata), detail::Str(pSectionName), detail::Str(pTagName), detail::Val(flags)},
+            detail::Out(pValue, pValue == nullptr ? 0 : TagByteSize(*pMetadata, tagId)));
+    }
+};
+
+template <> struct Recorder<CallKind::MetadataSetTagById>
+{
+    static void Answered(CDKResult result, ChiMetadata* pMetadata, UINT32 tagId, const VOID* pData, UINT32 count,
+                         UINT32 typeId)
+    {
+        detail::RecordCall(CallKind::MetadataSetTagById,
+                           {detail::Obj(pMetadata), detail::Val(tagId),
+                            detail::Bytes(pData, meta::PayloadBytes(tagId, count)), detail::Val(count),
+                            detail::Val(typeId)},
+                           detail::Code(result));
+    }
+};
+
+template <> struct Recorder<CallKind::MetadataSetTagByName>
+{
+    static void Answered(CDKResult result, ChiMetadata* pMetadata, const CHAR* pSectionName, const CHAR* pTagName,
+                         const VOID* pData, UINT32 count, UINT32 flags)
+    {
+        UINT32 tagId = meta::TagIdOf(pSectionName, pTagName);
+        detail::RecordCall(CallKind::MetadataSetTagByName,
+                           {detail::Obj(pMetadata), detail::Str(pSectionName), detail::Str(pTagName),
+                            detail::Bytes(pData, meta::PayloadBytes(tagId, count)), detail::Val(count),
+                            detail::Val(flags)},
+                           detail::Code(result));
+    }
+};
+
+template <> struct Recorder<CallKind::MetadataCreate>
+{
+    // The copy and its handle word (the storage pointer a ChiMetaInfo carries) are both followed.
+    static void Answered(const std::shared_ptr<ChiMetadata>& pCopy, const ChiMetadata& source, bool isExternal,
+                         UINT32 clientId, bool isSparse, const ChiMetadataReleaseFn&)
+    {
+        detail::AnswerIn answer = detail::Out(pCopy.get());
+        answer.out.push_back(detail::HandedOut{pCopy == nullptr ? nullptr : pCopy->GetStorage(), 0});
+        detail::RecordCall(CallKind::MetadataCreate,
+                           {detail::Obj(&source), detail::Val(isExternal ? 1 : 0), detail::Val(clientId),
+                            detail::Val(isSparse ? 1 : 0)},
+                           answer);
+    }
+};
+
+template <> struct Recorder<CallKind::MetadataRelease>
+{
+    static void Done(ChiMetadata* pMetadata)
+    {
+        detail::RecordCall(CallKind::MetadataRelease, {detail::Rel(pMetadata)}, {});
+    }
+};
+
+template <> struct Recorder<CallKind::VendorTagValue>
+{
+    static void Done(const ChiMetadata* pMetadata, UINT32 vendorTagIndex, VOID** ppValue)
+    {
+        detail::RecordCall(
+            CallKind::VendorTagValue,
+            {detail::Obj(pMetadata), detail::Val(vendorTagIndex), detail::Val(ppValue != nullptr ? 1 : 0)},
+            detail::Out(ppValue == nullptr ? nullptr : *ppValue));
     }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "chi/chistream.h"
 #include "chi/chitypes.h"
 #include "control/hostinjection.h"
 #include "internal/faultpoint.h"
@@ -36,6 +37,11 @@ HOST_CALLS(HOST_CALL_ROW)
 inline detail::ArgIn Encode(const char* pText)
 {
     return detail::Str(pText);
+}
+/// A buffer info by value: the library may pass a copy on its stack.
+inline detail::ArgIn Encode(const ChiBufferInfo* pBufferInfo)
+{
+    return detail::Bytes(pBufferInfo, sizeof(ChiBufferInfo));
 }
 template <typename T> detail::ArgIn Encode(T* pObject)
 {
@@ -91,37 +97,38 @@ template <typename R, FaultForm F> R FaultAnswer()
 }
 
 /// The fault switch, then the component (handed its fault point for FaultForm::Asked).
-template <CallKind K, auto Component, typename... Args> auto Run(Args&&... args)
+template <CallKind K, typename Component, typename... Args> auto Run(Component component, Args&&... args)
 {
     constexpr FaultForm fault = Row<K>::fault;
     if constexpr (fault == FaultForm::Never)
     {
-        return Component(args...);
+        return component(args...);
     }
     else if constexpr (fault == FaultForm::Asked)
     {
-        return Component(FaultPoint{Row<K>::site}, args...);
+        return component(FaultPoint{Row<K>::site}, args...);
     }
     else
     {
-        using R = decltype(Component(args...));
+        using R = decltype(component(args...));
         if (detail::InjectFault(Row<K>::site))
         {
             return FaultAnswer<R, fault>();
         }
-        return Component(args...);
+        return component(args...);
     }
 }
 
 /// Run inside a record scope: the outermost call on the recording thread is recorded, the host calls
 /// its component makes are its own cost and are not.
-template <CallKind K, auto Component, typename... Args> __attribute__((noinline)) auto Recorded(Args&&... args)
+template <CallKind K, typename Component, typename... Args>
+__attribute__((noinline)) auto Recorded(Component component, Args&&... args)
 {
     detail::RecordScope scope;
-    using R = decltype(Run<K, Component>(args...));
+    using R = decltype(Run<K>(component, args...));
     if constexpr (std::is_void<R>::value)
     {
-        Run<K, Component>(args...);
+        Run<K>(component, args...);
         if (scope.Records())
         {
             Recorder<K>::Done(args...);
@@ -129,7 +136,7 @@ template <CallKind K, auto Component, typename... Args> __attribute__((noinline)
     }
     else
     {
-        R result = Run<K, Component>(args...);
+        R result = Run<K>(component, args...);
         if (scope.Records())
         {
             Recorder<K>::Answered(result, args...);
@@ -138,15 +145,22 @@ template <CallKind K, auto Component, typename... Args> __attribute__((noinline)
     }
 }
 
+/// The seam with the component as a value: for a component only the symbol's own scope can name (a
+/// local type's function where the class keeps its constructor private).
+template <CallKind K, typename Component, typename... Args> inline auto CallWith(Component component, Args&&... args)
+{
+    if (detail::RecordingThisCall())
+    {
+        return Recorded<K>(component, args...);
+    }
+    return Run<K>(component, args...);
+}
+
 /// The seam: while recording is off one relaxed load and a branch, then the fault switch and the
 /// component.
 template <CallKind K, auto Component, typename... Args> inline auto Call(Args&&... args)
 {
-    if (detail::RecordingThisCall())
-    {
-        return Recorded<K, Component>(args...);
-    }
-    return Run<K, Component>(args...);
+    return CallWith<K>(Component, args...);
 }
 
 } // namespace seam
