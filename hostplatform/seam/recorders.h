@@ -10,8 +10,11 @@
 #include "chi/chimutex.h"
 #include "control/hostmetadata.h"
 #include "control/hosttbm.h"
+#include "framework/icamerabuffer.h"
 #include "metadata/metadatacomponents.h"
+#include "seam/frameworkseam.h"
 #include "seam/seamcall.h"
+#include "seam/sensorseam.h"
 #include "services/servicecomponents.h"
 #include "tbm/tbmqueue.h"
 
@@ -294,6 +297,205 @@ template <> struct Recorder<CallKind::VendorTagValue>
             CallKind::VendorTagValue,
             {detail::Obj(pMetadata), detail::Val(vendorTagIndex), detail::Val(ppValue != nullptr ? 1 : 0)},
             detail::Out(ppValue == nullptr ? nullptr : *ppValue));
+    }
+};
+
+template <> struct Recorder<CallKind::CamBufferRelease>
+{
+    static void Done(const VxCamera::ICameraBuffer* pBuffer)
+    {
+        detail::RecordCall(CallKind::CamBufferRelease, {detail::Rel(pBuffer)}, {});
+    }
+};
+
+// The sensor entries record their own address: the replay calls the table entry it finds there.
+template <> struct Recorder<CallKind::SensorRegister>
+{
+    static void Answered(INT result, ChiDataSourceHandle* pHandle, UINT32 cameraId)
+    {
+        detail::AnswerIn answer = detail::Code(result);
+        answer.out.push_back(
+            detail::HandedOut{(result == 0 && pHandle != nullptr) ? pHandle->pConnection : nullptr, 0});
+        detail::RecordCall(CallKind::SensorRegister,
+                           {detail::Val(reinterpret_cast<uintptr_t>(&SensorRegister)),
+                            detail::Val(pHandle != nullptr ? 1 : 0),
+                            detail::Val(pHandle != nullptr ? pHandle->dataSourceType : 0), detail::Val(cameraId)},
+                           answer);
+    }
+};
+
+template <> struct Recorder<CallKind::SensorUnregister>
+{
+    static void Answered(INT result, VOID* pConnectionHandle)
+    {
+        detail::RecordCall(CallKind::SensorUnregister,
+                           {detail::Val(reinterpret_cast<uintptr_t>(&SensorUnregister)),
+                            result == 0 ? detail::Rel(pConnectionHandle) : detail::Obj(pConnectionHandle)},
+                           detail::Code(result));
+    }
+};
+
+template <> struct Recorder<CallKind::SensorGetData>
+{
+    static void Answered(VOID* pData, ChiDataSource* pSource, ChiNCSDataRequest* pRequest, UINT32* pSize)
+    {
+        const ChiNCSTimeWindow* pWindow = pRequest != nullptr ? pRequest->pWindow : nullptr;
+        detail::RecordCall(
+            CallKind::SensorGetData,
+            {detail::Val(reinterpret_cast<uintptr_t>(&SensorGetData)), detail::Val(pSource != nullptr ? 1 : 0),
+             detail::Val(pSource != nullptr ? pSource->dataSourceType : 0),
+             detail::Obj(pSource != nullptr ? pSource->pHandle : nullptr), detail::Val(pRequest != nullptr ? 1 : 0),
+             detail::Val(pRequest != nullptr ? pRequest->requestType : 0),
+             detail::Bytes(pWindow, sizeof(ChiNCSTimeWindow)),
+             detail::Val(pRequest != nullptr ? pRequest->sampleIndex : 0), detail::Val(pSize != nullptr ? 1 : 0)},
+            detail::Out(pData));
+    }
+};
+
+template <> struct Recorder<CallKind::SensorReleaseData>
+{
+    static void Done(ChiDataSource* pSource, VOID* pData)
+    {
+        detail::RecordCall(CallKind::SensorReleaseData,
+                           {detail::Val(reinterpret_cast<uintptr_t>(&SensorReleaseData)),
+                            detail::Val(pSource != nullptr ? 1 : 0),
+                            detail::Val(pSource != nullptr ? pSource->dataSourceType : 0),
+                            detail::Obj(pSource != nullptr ? pSource->pHandle : nullptr), detail::Rel(pData)},
+                           {});
+    }
+};
+
+template <> struct Recorder<CallKind::VevVendorTagBase>
+{
+    static void Answered(CDKResult result, const CHAR* pSectionName, const CHAR* pTagName, UINT32* pBase)
+    {
+        detail::RecordCall(CallKind::VevVendorTagBase,
+                           {detail::Val(reinterpret_cast<uintptr_t>(&VevVendorTagBase)), detail::Str(pSectionName),
+                            detail::Str(pTagName), detail::Val(pBase != nullptr ? 1 : 0)},
+                           detail::Code(result));
+    }
+};
+
+template <> struct Recorder<CallKind::VevMetadataByHandle>
+{
+    // The handle word is a metadata object's storage pointer: a copy made in the road is followed.
+    static void Answered(CDKResult result, UINT64 handle, ChiMetadataRequest* pRequest, UINT32 flags)
+    {
+        bool             whole  = pRequest != nullptr;
+        const UINT32*    pTag   = whole ? pRequest->pTagList : nullptr;
+        ChiTagData*      pData  = whole ? pRequest->pTagData : nullptr;
+        detail::AnswerIn answer = detail::Code(result);
+        answer.out.push_back(detail::HandedOut{(result == CDKResultSuccess) ? pData->pData : nullptr, 0});
+        detail::RecordCall(CallKind::VevMetadataByHandle,
+                           {detail::Val(reinterpret_cast<uintptr_t>(&VevMetadataByHandle)),
+                            detail::Obj(reinterpret_cast<const VOID*>(static_cast<uintptr_t>(handle))),
+                            detail::Val(whole ? 1 : 0), detail::Val(pTag != nullptr ? 1 : 0),
+                            detail::Val(pTag != nullptr ? *pTag : 0), detail::Val(pData != nullptr ? 1 : 0),
+                            detail::Val(pData != nullptr ? pData->requestId : 0), detail::Val(flags)},
+                           answer);
+    }
+};
+
+template <> struct Recorder<CallKind::VevInitMetadataOps>
+{
+    static void Done(VxCamera::VevMetadataOps* pOps)
+    {
+        detail::RecordCall(
+            CallKind::VevInitMetadataOps,
+            {detail::Val(reinterpret_cast<uintptr_t>(&VevInitMetadataOps)), detail::Val(pOps != nullptr ? 1 : 0)}, {});
+    }
+};
+
+/// The arguments of a node metadata request as recorded: the request's fields, a set's payload copied.
+inline std::vector<detail::ArgIn> NodeRequestArgs(ChiNodeMetadataOp pEntry, const ChiMetadataRequest* pRequest,
+                                                  bool isSet)
+{
+    using namespace detail;
+    const ChiTagData* pData   = pRequest != nullptr ? pRequest->pTagData : nullptr;
+    const UINT32*     pTag    = pRequest != nullptr ? pRequest->pTagList : nullptr;
+    UINT64            payload = (isSet && pData != nullptr && pTag != nullptr)
+                                    ? pData->dataSize * static_cast<UINT64>(TagElementSize(*pTag))
+                                    : 0;
+    return {Val(reinterpret_cast<uintptr_t>(pEntry)),
+            Val(pRequest != nullptr ? 1 : 0),
+            Val(pRequest != nullptr ? pRequest->size : 0),
+            Obj(reinterpret_cast<const VOID*>(static_cast<uintptr_t>(pRequest != nullptr ? pRequest->hChiHandle : 0))),
+            Val(pRequest != nullptr ? pRequest->tagCount : 0),
+            Val(pTag != nullptr ? 1 : 0),
+            Val(pTag != nullptr ? *pTag : 0),
+            Val(pData != nullptr ? 1 : 0),
+            Val(pData != nullptr ? pData->requestId : 0),
+            isSet ? Bytes(pData != nullptr ? pData->pData : nullptr, static_cast<size_t>(payload)) : Obj(nullptr),
+            Val(pData != nullptr ? pData->dataSize : 0),
+            Val(pRequest != nullptr ? static_cast<UINT64>(pRequest->metadataType) : 0),
+            Val(pRequest != nullptr && pRequest->pPrivateData != nullptr ? 1 : 0),
+            Val(pRequest != nullptr && pRequest->pPrivateData != nullptr ? *pRequest->pPrivateData : 0)};
+}
+
+template <> struct Recorder<CallKind::NodeGetMetadata>
+{
+    static void Answered(CDKResult result, ChiNodeMetadataOp pEntry, UINT32, ChiMetadataRequest* pRequest)
+    {
+        const VOID* pValue = (result == CDKResultSuccess && pRequest != nullptr) ? pRequest->pTagData->pData : nullptr;
+        detail::AnswerIn answer = detail::Code(result);
+        answer.out.push_back(detail::HandedOut{pValue, 0});
+        detail::RecordCallArgs(CallKind::NodeGetMetadata, NodeRequestArgs(pEntry, pRequest, false), answer);
+    }
+};
+
+template <> struct Recorder<CallKind::NodeSetMetadata>
+{
+    static void Answered(CDKResult result, ChiMetadataRequest* pRequest)
+    {
+        detail::RecordCallArgs(CallKind::NodeSetMetadata, NodeRequestArgs(&NodeSetMetadata, pRequest, true),
+                               detail::Code(result));
+    }
+};
+
+template <> struct Recorder<CallKind::NodeVendorTagBase>
+{
+    static void Answered(CDKResult result, ChiVendorTagBaseInfo* pInfo)
+    {
+        detail::RecordCall(CallKind::NodeVendorTagBase,
+                           {detail::Val(reinterpret_cast<uintptr_t>(&NodeGetVendorTagBase)),
+                            detail::Val(pInfo != nullptr ? 1 : 0), detail::Val(pInfo != nullptr ? pInfo->size : 0),
+                            detail::Str(pInfo != nullptr ? pInfo->pComponentName : nullptr),
+                            detail::Str(pInfo != nullptr ? pInfo->pTagName : nullptr)},
+                           detail::Code(result));
+    }
+};
+
+template <> struct Recorder<CallKind::NodePSMetadata>
+{
+    static void Answered(CDKResult result, ChiPSMetadataRequest* pRequest)
+    {
+        bool             whole  = pRequest != nullptr;
+        detail::AnswerIn answer = detail::Code(result);
+        answer.out.push_back(
+            detail::HandedOut{(result == CDKResultSuccess && whole) ? pRequest->pTagData->pData : nullptr, 0});
+        detail::RecordCall(
+            CallKind::NodePSMetadata,
+            {detail::Val(reinterpret_cast<uintptr_t>(&NodeGetPSMetadata)), detail::Val(whole ? 1 : 0),
+             detail::Val(whole ? pRequest->size : 0),
+             detail::Obj(reinterpret_cast<const VOID*>(static_cast<uintptr_t>(whole ? pRequest->hChiHandle : 0))),
+             detail::Val(whole ? pRequest->psValue : 0), detail::Val(whole ? pRequest->tagCount : 0),
+             detail::Val(whole && pRequest->pTagList != nullptr ? 1 : 0),
+             detail::Val(whole && pRequest->pTagList != nullptr ? *pRequest->pTagList : 0),
+             detail::Val(whole && pRequest->pTagData != nullptr ? 1 : 0),
+             detail::Val(whole && pRequest->pTagData != nullptr ? pRequest->pTagData->requestId : 0)},
+            answer);
+    }
+};
+
+template <> struct Recorder<CallKind::NodeCameraId>
+{
+    static void Answered(CDKResult result, UINT64 hChiHandle, UINT32* pCameraId)
+    {
+        detail::RecordCall(CallKind::NodeCameraId,
+                           {detail::Val(reinterpret_cast<uintptr_t>(&NodeGetCameraId)),
+                            detail::Obj(reinterpret_cast<const VOID*>(static_cast<uintptr_t>(hChiHandle))),
+                            detail::Val(pCameraId != nullptr ? 1 : 0)},
+                           detail::Code(result));
     }
 };
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <type_traits>
 
 #include "chi/chistream.h"
@@ -43,6 +45,15 @@ inline detail::ArgIn Encode(const ChiBufferInfo* pBufferInfo)
 {
     return detail::Bytes(pBufferInfo, sizeof(ChiBufferInfo));
 }
+/// A stream buffer by value, as above.
+inline detail::ArgIn Encode(const ChiStreamBuffer& rStreamBuffer)
+{
+    return detail::Bytes(&rStreamBuffer, sizeof(ChiStreamBuffer));
+}
+inline detail::ArgIn Encode(const std::string& text)
+{
+    return detail::Str(text.c_str());
+}
 template <typename T> detail::ArgIn Encode(T* pObject)
 {
     return detail::Obj(pObject);
@@ -57,6 +68,10 @@ detail::ArgIn Encode(T value)
 template <typename T> detail::AnswerIn Answer(T* pObject)
 {
     return detail::Out(pObject);
+}
+template <typename T> detail::AnswerIn Answer(const std::shared_ptr<T>& pObject)
+{
+    return detail::Out(pObject.get());
 }
 inline detail::AnswerIn Answer(bool value)
 {
