@@ -4,6 +4,7 @@
 #include "control/hostrequest.h"
 #include "seam/recorders.h"
 #include "services/servicecomponents.h"
+#include "veda/vedaplatform.h"
 
 using host::seam::Call;
 using host::seam::CallKind;
@@ -25,6 +26,9 @@ const ExtensionCameraInfo* ExtensionModule::GetCameraInfoTable() const { return 
 
 OvExtension* OvExtension::GetInstance() { struct Component { static OvExtension* Instance() { static OvExtension s_instance; return &s_instance; } }; return CallWith<CallKind::OvExtensionInstance>(&Component::Instance); }
 VOID OvExtension::GetNcsOps(ChiNCSOps* pOps) { Call<CallKind::OvExtensionNcsOps, &services::NcsOps>(this, pOps); }
+
+using Veda = Vev::Adapter::VEDA::VEDAPlatformImpl;
+Veda* Veda::GetInstance() { struct Component { static Veda* Instance() { static Veda s_instance; return &s_instance; } }; return CallWith<CallKind::VedaInstance>(&Component::Instance); }
 
 DUV::DUVService* DUV::GetDUVInstance() { return Call<CallKind::DuvInstance, &services::DuvInstance>(); }
 INT32 DUV::DUVService::PublishData(UINT32 key, const UINT16* pSize, const VOID* pData) { return Call<CallKind::DuvPublish, &services::DuvPublish>(this, key, pSize, pData); }
