@@ -43,8 +43,10 @@ InjectionState& State()
 
 thread_local bool t_uncounted = false;
 
-/// FailNextCalls: calls still to fail at each site, apart from the count.
+/// FailNextCalls: calls still to fail at each site, apart from the count; `g_anyPending` is the sum,
+/// read first so that a call finds nothing pending with one load.
 std::atomic<UINT32> g_pending[static_cast<UINT32>(CallSite::Count)];
+std::atomic<UINT32> g_anyPending{0};
 
 bool ConsumePending(CallSite site)
 {
@@ -54,21 +56,16 @@ bool ConsumePending(CallSite site)
     {
         if (pending.compare_exchange_weak(current, current - 1))
         {
+            g_anyPending.fetch_sub(1);
             return true;
         }
     }
     return false;
 }
 
-/// The counted part of InjectFault: counts the call when armed, true when it is the chosen one.
-bool CountedCallFails(CallSite site)
+/// The counted part of InjectFault, the switch's lock held: counts the call, true when it is the chosen one.
+bool CountedCallFailsLocked(InjectionState& state, CallSite site)
 {
-    InjectionState&             state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.armed)
-    {
-        return false;
-    }
     state.count++;
     state.sites.push_back(site);
     UINT64 position = state.count;
@@ -152,7 +149,8 @@ VOID FailNextCalls(CallSite site, UINT32 count)
 {
     if (site < CallSite::Count)
     {
-        g_pending[static_cast<UINT32>(site)].store(count);
+        UINT32 before = g_pending[static_cast<UINT32>(site)].exchange(count);
+        g_anyPending.fetch_add(count - before);
     }
 }
 
@@ -183,9 +181,17 @@ bool ThreadIsUncounted()
 
 bool InjectFault(CallSite site)
 {
-    // Counted first: a pending failure does not hide the call from the count.
-    bool counted = !t_uncounted && CountedCallFails(site);
-    return counted || ConsumePending(site);
+    if (!t_uncounted)
+    {
+        InjectionState&             state = State();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        // Counted first: a pending failure does not hide the call from the count.
+        if (state.armed && CountedCallFailsLocked(state, site))
+        {
+            return true;
+        }
+    }
+    return g_anyPending.load(std::memory_order_relaxed) != 0 && ConsumePending(site);
 }
 
 void ResetInjection()
@@ -203,6 +209,7 @@ void ResetInjection()
     {
         pending.store(0);
     }
+    g_anyPending.store(0);
 }
 
 } // namespace detail

@@ -133,16 +133,16 @@ CDKResult HostTbm::State::Fetch(FaultPoint fault, HostTbm* pTbm, UINT32 sequence
     {
         return result;
     }
-    result = state.WaitCompleteLocked(pTbm, lock, sequenceId, timeoutMs);
-    if (result == CDKResultSuccess)
+    tbm::Frame* pFrame = state.WaitCompleteLocked(pTbm, lock, sequenceId, timeoutMs, &result);
+    if (pFrame != nullptr)
     {
-        state.HandOutLocked(pTbm, sequenceId, numBuffers, phTargetBuffers, mode);
+        state.HandOutLocked(pTbm, *pFrame, sequenceId, numBuffers, phTargetBuffers, mode);
     }
     return result;
 }
 
-CDKResult HostTbm::State::FetchArgumentsLocked(UINT32 numBuffers, const CHITARGETBUFFERINFOHANDLE* phTargetBuffers,
-                                               UINT32 mode)
+inline CDKResult HostTbm::State::FetchArgumentsLocked(UINT32                           numBuffers,
+                                                      const CHITARGETBUFFERINFOHANDLE* phTargetBuffers, UINT32 mode)
 {
     const CHAR* pName = options.name.c_str();
     if (!UsableLocked("GetTargetBuffers"))
@@ -167,8 +167,8 @@ CDKResult HostTbm::State::FetchArgumentsLocked(UINT32 numBuffers, const CHITARGE
     return CDKResultSuccess;
 }
 
-bool HostTbm::State::PlannedFaultLocked(UINT32 sequenceId, UINT32 numBuffers,
-                                        CHITARGETBUFFERINFOHANDLE* phTargetBuffers, CDKResult* pResult)
+inline bool HostTbm::State::PlannedFaultLocked(UINT32 sequenceId, UINT32 numBuffers,
+                                               CHITARGETBUFFERINFOHANDLE* phTargetBuffers, CDKResult* pResult)
 {
     auto faultIt = fetchFaults.find(sequenceId);
     if (faultIt == fetchFaults.end())
@@ -188,12 +188,13 @@ bool HostTbm::State::PlannedFaultLocked(UINT32 sequenceId, UINT32 numBuffers,
     return fault.nullHandle || fault.result != CDKResultSuccess;
 }
 
-CDKResult HostTbm::State::WaitCompleteLocked(HostTbm* pTbm, std::unique_lock<std::mutex>& lock, UINT32 sequenceId,
-                                             UINT64 timeoutMs)
+inline tbm::Frame* HostTbm::State::WaitCompleteLocked(HostTbm* pTbm, std::unique_lock<std::mutex>& lock,
+                                                      UINT32 sequenceId, UINT64 timeoutMs, CDKResult* pResult)
 {
+    *pResult = CDKResultENoSuch;
     if (frames.find(sequenceId) == frames.end())
     {
-        return CDKResultENoSuch;
+        return nullptr;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(timeoutMs, tbm::MaxWaitMs));
     if (waitObserver && !frames[sequenceId].complete)
@@ -209,20 +210,27 @@ CDKResult HostTbm::State::WaitCompleteLocked(HostTbm* pTbm, std::unique_lock<std
                               });
     if (destroyCount > 0)
     {
-        return CDKResultEInvalidState;
+        *pResult = CDKResultEInvalidState;
+        return nullptr;
     }
     auto frameIt = frames.find(sequenceId);
     if (frameIt == frames.end())
     {
-        return CDKResultENoSuch;
+        return nullptr;
     }
-    return frameIt->second.complete ? CDKResultSuccess : CDKResultETimeout;
+    if (!frameIt->second.complete)
+    {
+        *pResult = CDKResultETimeout;
+        return nullptr;
+    }
+    *pResult = CDKResultSuccess;
+    return &frameIt->second;
 }
 
-VOID HostTbm::State::HandOutLocked(HostTbm* pTbm, UINT32 sequenceId, UINT32 numBuffers,
-                                   CHITARGETBUFFERINFOHANDLE* phTargetBuffers, UINT32 mode)
+inline VOID HostTbm::State::HandOutLocked(HostTbm* pTbm, tbm::Frame& frame, UINT32 sequenceId, UINT32 numBuffers,
+                                          CHITARGETBUFFERINFOHANDLE* phTargetBuffers, UINT32 mode)
 {
-    frames[sequenceId].pins += numBuffers;
+    frame.pins += numBuffers;
     {
         tbm::TbmRegistry&           registry = tbm::Registry();
         std::lock_guard<std::mutex> registryLock(registry.mutex);

@@ -235,11 +235,12 @@ private:
     CDKResult FetchArgumentsLocked(UINT32 numBuffers, const CHITARGETBUFFERINFOHANDLE* phTargetBuffers, UINT32 mode);
     bool      PlannedFaultLocked(UINT32 sequenceId, UINT32 numBuffers, CHITARGETBUFFERINFOHANDLE* phTargetBuffers,
                                  CDKResult* pResult);
-    CDKResult WaitCompleteLocked(HostTbm* pTbm, std::unique_lock<std::mutex>& lock, UINT32 sequenceId,
-                                 UINT64 timeoutMs);
-    VOID HandOutLocked(HostTbm* pTbm, UINT32 sequenceId, UINT32 numBuffers, CHITARGETBUFFERINFOHANDLE* phTargetBuffers,
-                       UINT32 mode);
-    CDKResult ReleaseLocked(HostTbm* pTbm, CHITARGETBUFFERINFOHANDLE handle, UINT32 formMode, UINT32 acquired);
+    /// The frame, complete, once it is; null with the answer in `*pResult` when it is gone or late.
+    tbm::Frame* WaitCompleteLocked(HostTbm* pTbm, std::unique_lock<std::mutex>& lock, UINT32 sequenceId,
+                                   UINT64 timeoutMs, CDKResult* pResult);
+    VOID        HandOutLocked(HostTbm* pTbm, tbm::Frame& frame, UINT32 sequenceId, UINT32 numBuffers,
+                              CHITARGETBUFFERINFOHANDLE* phTargetBuffers, UINT32 mode);
+    CDKResult   ReleaseLocked(HostTbm* pTbm, CHITARGETBUFFERINFOHANDLE handle, UINT32 formMode, UINT32 acquired);
 };
 
 } // namespace host
