@@ -18,7 +18,6 @@ VOID ResetPlatform()
     detail::ResetLogs();
     detail::ResetProperties();
     detail::ResetSettings();
-    detail::ResetFaults();
     detail::ResetSensors();
     detail::ResetWallClock();
     detail::ResetSelectSupport();

@@ -5,7 +5,7 @@
 
 #include "algo/zslframeselect.h"
 #include "control/hostselectsupport.h"
-#include "replay/recordhooks.h"
+#include "services/servicecomponents.h"
 #include "vx/libwrapper.h"
 
 namespace
@@ -26,32 +26,18 @@ __attribute__((no_sanitize("vptr"))) FindsharpframeInitFunc ResolveInit(vx::LibW
 }
 } // namespace
 
-int InitSelectAllocator()
+namespace host
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return InitSelectAllocator(); },
-                           [=](int result) { RecordCall(CallKind::SelectAllocatorInit, {}, Code(result)); });
-    }
+namespace services
+{
+int SelectAllocatorInit()
+{
     g_allocatorCalls.fetch_add(1);
     return 1;
 }
 
-int InitFindSharpFrameInit(vx::LibWrapper* pLib, void** ppHandle)
+int SelectInstanceInit(vx::LibWrapper* pLib, void** ppHandle)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded(
-            [=] { return InitFindSharpFrameInit(pLib, ppHandle); },
-            [=](int result)
-            {
-                AnswerIn answer = Code(result);
-                answer.out.push_back(HandedOut{ppHandle != nullptr ? *ppHandle : nullptr, 0});
-                RecordCall(CallKind::SelectInstanceInit, {Obj(pLib), Val(ppHandle != nullptr ? 1 : 0)}, answer);
-            });
-    }
     g_initCalls.fetch_add(1);
     if (ppHandle == nullptr)
     {
@@ -76,6 +62,8 @@ int InitFindSharpFrameInit(vx::LibWrapper* pLib, void** ppHandle)
     g_instancesCreated.fetch_add(1);
     return 1;
 }
+} // namespace services
+} // namespace host
 
 namespace host
 {

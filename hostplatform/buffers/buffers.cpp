@@ -6,12 +6,11 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "buffers/buffercomponents.h"
 #include "chi/chibuffermanager.h"
 #include "control/hostbuffers.h"
-#include "control/hostinjection.h"
 #include "internal/ledgerrecord.h"
 #include "internal/resethooks.h"
-#include "replay/recordhooks.h"
 
 namespace host
 {
@@ -201,22 +200,16 @@ void ResetBuffers()
 } // namespace detail
 } // namespace host
 
-using host::detail::LedgerViolation;
-
-VOID* CHIBufferManager::GetCPUAddress(const ChiBufferInfo* pBufferInfo, SIZE_T size)
+namespace host
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return CHIBufferManager::GetCPUAddress(pBufferInfo, size); },
-                           [=](VOID* pAddress)
-                           {
-                               // The buffer info by value: the library may pass a copy on its stack.
-                               RecordCall(CallKind::CpuMap, {Bytes(pBufferInfo, sizeof(ChiBufferInfo)), Val(size)},
-                                          Out(pAddress, size));
-                           });
-    }
-    bool                        injected = host::detail::InjectFault(host::CallSite::CpuMap);
+namespace buffers
+{
+
+using detail::LedgerViolation;
+
+VOID* MapCpu(FaultPoint fault, const ChiBufferInfo* pBufferInfo, SIZE_T size)
+{
+    bool                        injected = fault.Fails();
     host::BufferRegistry&       registry = host::Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     const VOID*                 handle = host::HandleOf(pBufferInfo);
@@ -255,18 +248,8 @@ VOID* CHIBufferManager::GetCPUAddress(const ChiBufferInfo* pBufferInfo, SIZE_T s
     return pAddress;
 }
 
-VOID CHIBufferManager::PutCPUAddress(const ChiBufferInfo* pBufferInfo, SIZE_T size, VOID* pAddress)
+VOID UnmapCpu(const ChiBufferInfo* pBufferInfo, SIZE_T size, VOID* pAddress)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        RunRecorded([=] { CHIBufferManager::PutCPUAddress(pBufferInfo, size, pAddress); },
-                    [=]() {
-                        RecordCall(CallKind::CpuUnmap,
-                                   {Bytes(pBufferInfo, sizeof(ChiBufferInfo)), Val(size), Rel(pAddress)}, AnswerIn());
-                    });
-        return;
-    }
     host::BufferRegistry&       registry = host::Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     const VOID*                 handle = host::HandleOf(pBufferInfo);
@@ -311,31 +294,21 @@ VOID CHIBufferManager::PutCPUAddress(const ChiBufferInfo* pBufferInfo, SIZE_T si
     }
 }
 
-buffer_handle_t* CHIBufferManager::GetGrallocHandle(const ChiBufferInfo* pBufferInfo)
+buffer_handle_t* GrallocHandleOf(const ChiBufferInfo* pBufferInfo)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded(
-            [=] { return CHIBufferManager::GetGrallocHandle(pBufferInfo); }, [=](buffer_handle_t* pHandle)
-            { RecordCall(CallKind::GrallocHandle, {Bytes(pBufferInfo, sizeof(ChiBufferInfo))}, Out(pHandle)); });
-    }
     host::BufferRegistry&       registry = host::Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     host::HostBuffer*           pBuffer = host::LiveBufferLocked(registry, host::HandleOf(pBufferInfo));
     return pBuffer == nullptr ? nullptr : &pBuffer->grallocSlot;
 }
 
-INT CHIBufferManager::GetFileDescriptor(const ChiBufferInfo* pBufferInfo)
+INT FileDescriptorOf(const ChiBufferInfo* pBufferInfo)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return CHIBufferManager::GetFileDescriptor(pBufferInfo); }, [=](INT fd)
-                           { RecordCall(CallKind::BufferFd, {Bytes(pBufferInfo, sizeof(ChiBufferInfo))}, Code(fd)); });
-    }
     host::BufferRegistry&       registry = host::Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     host::HostBuffer*           pBuffer = host::LiveBufferLocked(registry, host::HandleOf(pBufferInfo));
     return pBuffer == nullptr ? -1 : pBuffer->fd;
 }
+
+} // namespace buffers
+} // namespace host

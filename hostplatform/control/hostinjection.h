@@ -10,29 +10,35 @@
 namespace host
 {
 
-/// The platform calls that can fail on a device, and how each fails when injected.
+/// The platform calls that can fail on a device, and how each fails when injected:
+/// X(site, what an injected fault answers).
+#define HOST_FAULT_SITES(X)                                                                                            \
+    X(TbmFetch, "GetTargetBuffers: an error result and null handles")                                                  \
+    X(TbmGetTarget, "GetTarget: null (the target is missing)")                                                         \
+    X(TbmStreamStatus, "GetTargetStreamBufferStatus: an error result, status untouched")                               \
+    X(TbmRelease, "ReleaseTargetBuffer: an error result; the handle IS given back (as on a device)")                   \
+    X(MetadataGetTag, "ChiMetadata::GetTag (by id or by name): null (the tag is absent)")                              \
+    X(MetadataSetTag, "ChiMetadata::SetTag: an error result, nothing stored")                                          \
+    X(MetadataCreate, "ChiMetadata::Create: null")                                                                     \
+    X(MutexCreate, "Mutex::Create: null")                                                                              \
+    X(CpuMap, "CHIBufferManager::GetCPUAddress: null")                                                                 \
+    X(SensorRegister, "the NCS register operation: a non-zero result, nothing opened")                                 \
+    X(SensorUnregister, "the NCS unregister operation: a non-zero result, the connection stays open")                  \
+    X(SensorGetData, "the NCS get-data operation: null, size 0")                                                       \
+    X(LibraryOpen, "dlopen: null")                                                                                     \
+    X(SymbolLookup, "dlsym: null")                                                                                     \
+    X(DirectoryCreate, "making a directory: fails")                                                                    \
+    X(FileCreate, "opening a file for writing: fails")                                                                 \
+    X(HeapAllocate, "HeapMemory::Allocate: null")                                                                      \
+    X(CamBufferAlloc, "the camera-buffer library's AllocCamBuffer: an empty pointer")                                  \
+    X(CamBufferConvert, "ConvertChiStreamBufferToCameraBuffer: an empty pointer")
+
 enum class CallSite : UINT32
 {
-    TbmFetch,           ///< GetTargetBuffers: an error result and null handles
-    TbmGetTarget,       ///< GetTarget: null (the target is missing)
-    TbmStreamStatus,    ///< GetTargetStreamBufferStatus: an error result, status untouched
-    TbmRelease,         ///< ReleaseTargetBuffer: an error result; the handle IS given back (as on a device)
-    MetadataGetTag,     ///< ChiMetadata::GetTag (by id or by name): null (the tag is absent)
-    MetadataSetTag,     ///< ChiMetadata::SetTag: an error result, nothing stored
-    MetadataCreate,     ///< ChiMetadata::Create: null
-    MutexCreate,        ///< Mutex::Create: null
-    CpuMap,             ///< CHIBufferManager::GetCPUAddress: null
-    SensorRegister,     ///< the NCS register operation: a non-zero result, nothing opened
-    SensorUnregister,   ///< the NCS unregister operation: a non-zero result, the connection stays open
-    SensorGetData,      ///< the NCS get-data operation: null, size 0
-    LibraryOpen,        ///< dlopen: null
-    SymbolLookup,       ///< dlsym: null
-    DirectoryCreate,    ///< making a directory: fails
-    FileCreate,         ///< opening a file for writing: fails
-    HeapAllocate,       ///< HeapMemory::Allocate: null
-    CamBufferAlloc,     ///< the camera-buffer library's AllocCamBuffer: an empty pointer
-    CamBufferConvert,   ///< ConvertChiStreamBufferToCameraBuffer: an empty pointer
-    Count,
+#define HOST_FAULT_SITE_ENUM(site, fails) site,
+    HOST_FAULT_SITES(HOST_FAULT_SITE_ENUM)
+#undef HOST_FAULT_SITE_ENUM
+        Count,
 };
 
 /// Readable name of a site ("TbmFetch", ...).
@@ -57,6 +63,10 @@ UINT64 CountedCalls();
 /// The site of every counted call, in order.
 std::vector<CallSite> CountedCallSites();
 
+/// The next `count` calls at `site` fail, whether counting is armed or not and on any thread (an
+/// UncountedScope does not shield them). Spent one by one; ResetPlatform clears what is left.
+VOID FailNextCalls(CallSite site, UINT32 count = 1);
+
 /// True when the call chosen by FailCountedCall was reached and failed.
 bool InjectedFailureHappened();
 
@@ -77,10 +87,11 @@ private:
 namespace detail
 {
 /// Called by each host call site first: counts the call when armed, and answers true when this call
-/// must fail. Thread safe; a call on a thread inside an UncountedScope answers false uncounted.
+/// must fail, by its count or by a pending FailNextCalls. Thread safe; a call on a thread inside an
+/// UncountedScope is not counted and fails only by a pending FailNextCalls.
 bool InjectFault(CallSite site);
 
-/// Disarmed, counts zero (ResetPlatform runs it).
+/// Disarmed, counts zero, nothing pending (ResetPlatform runs it).
 void ResetInjection();
 } // namespace detail
 

@@ -17,6 +17,9 @@ public:
 
     UINT32 GetAppFrameNumber() const override;
 
+    /// The component behind GetAppFrameNumber (the seam records and calls it).
+    static UINT32 AppFrameNumber(const HostUsecaseRequest* pRequest);
+
 private:
     UINT32 m_appFrameNumber;
 };
@@ -34,6 +37,9 @@ public:
     ~HostRequestObject() override = default;
 
     ChiFeature2UsecaseRequestObject* GetUsecaseRequestObject() const override;
+
+    /// The component behind GetUsecaseRequestObject (the seam records and calls it).
+    static ChiFeature2UsecaseRequestObject* UsecaseLookup(const HostRequestObject* pRequest);
 
     /// GetUsecaseRequestObject calls so far.
     UINT32 UsecaseLookups() const { return m_lookups.load(); }

@@ -25,10 +25,17 @@ struct OutstandingMapping
     const VOID* bufferHandle = nullptr; ///< the host buffer the address belongs to
 };
 
+/// The kinds of OutstandingEntry the host records; read `kind` against these, never against text.
+struct LedgerKind
+{
+    static constexpr const char* SensorDataBlock = "sensor data block"; ///< a sensor window's data
+    static constexpr const char* HeapBlock       = "heap block";        ///< a HeapMemory block
+};
+
 /// Any other resource taken from the platform and not given back (e.g. sensor data).
 struct OutstandingEntry
 {
-    std::string kind;
+    std::string kind; ///< one of LedgerKind
     UINT64      key;
     std::string description;
 };

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "control/hostframework.h"
-#include "control/hostinjection.h"
 #include "framework/camerabufferlibrary.h"
+#include "framework/frameworkcomponents.h"
 #include "framework/frameworkreset.h"
-#include "replay/recordhooks.h"
+#include "seam/frameworkseam.h"
 
 namespace host
 {
@@ -51,11 +51,8 @@ public:
 
     ~HostCameraBuffer() override
     {
-        if (detail::RecordingThisCall())
-        {
-            detail::RecordAlone(detail::CallKind::CamBufferRelease, {detail::Rel(this)}, {});
-        }
-        g_liveBuffers.fetch_sub(1);
+        // Letting a camera buffer go is the library's call.
+        seam::ReleaseCameraBuffer(this);
     }
 
     HostCameraBuffer(const HostCameraBuffer&)            = delete;
@@ -153,39 +150,19 @@ VOID ResetCameraBuffers()
 }
 } // namespace detail
 
-} // namespace host
-
-namespace VxCamera
+namespace framework
 {
 
-std::shared_ptr<ICameraBuffer> CameraBufferConvert::ConvertChiStreamBufferToCameraBuffer(
-    const ChiStreamBuffer& rStreamBuffer, VOID* pCpuAddress, UINT64 length, INT fd, buffer_handle_t* phGralloc,
-    CHIBUFFERHANDLE hBuffer, INT bufferType, const std::string& name)
+VOID ForgetCameraBuffer(const VxCamera::ICameraBuffer* /*pBuffer*/)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded(
-            [&rStreamBuffer, pCpuAddress, length, fd, phGralloc, hBuffer, bufferType, &name]
-            {
-                return CameraBufferConvert::ConvertChiStreamBufferToCameraBuffer(rStreamBuffer, pCpuAddress, length, fd,
-                                                                                 phGralloc, hBuffer, bufferType, name);
-            },
-            [&rStreamBuffer, pCpuAddress, length, fd, phGralloc, hBuffer, bufferType,
-             &name](const std::shared_ptr<ICameraBuffer>& pBuffer)
-            {
-                // The stream buffer by value: the library may pass a copy on its stack.
-                RecordCall(CallKind::CamBufferConvert,
-                           {Bytes(&rStreamBuffer, sizeof(ChiStreamBuffer)), Obj(pCpuAddress), Val(length),
-                            Val(static_cast<uint64_t>(fd)), Obj(phGralloc), Obj(hBuffer),
-                            Val(static_cast<uint64_t>(bufferType)), Str(name.c_str())},
-                           Out(pBuffer.get()));
-            });
-    }
-    if (host::detail::InjectFault(host::CallSite::CamBufferConvert))
-    {
-        return nullptr;
-    }
+    g_liveBuffers.fetch_sub(1);
+}
+
+std::shared_ptr<VxCamera::ICameraBuffer> ConvertStreamBuffer(const ChiStreamBuffer& rStreamBuffer, VOID* pCpuAddress,
+                                                             UINT64 length, INT fd, buffer_handle_t* phGralloc,
+                                                             CHIBUFFERHANDLE hBuffer, INT bufferType,
+                                                             const std::string& name)
+{
     const ChiStream*              pStream = rStreamBuffer.pStream;
     host::CameraBufferDescription description;
     description.width       = pStream == nullptr ? 0 : pStream->width;
@@ -203,23 +180,11 @@ std::shared_ptr<ICameraBuffer> CameraBufferConvert::ConvertChiStreamBufferToCame
     return pBuffer;
 }
 
-std::shared_ptr<ICameraBuffer> CameraBufferInterface::AllocCamBuffer(UINT32 width, UINT32 height, INT32 format,
-                                                                     UINT64 usage, const CHAR* pName)
+std::shared_ptr<VxCamera::ICameraBuffer> AllocateCameraBuffer(FaultPoint faultPoint, UINT32 width, UINT32 height,
+                                                              INT32 format, UINT64 usage, const CHAR* /*pName*/)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded(
-            [=] { return CameraBufferInterface::AllocCamBuffer(width, height, format, usage, pName); },
-            [=](const std::shared_ptr<ICameraBuffer>& pBuffer)
-            {
-                RecordCall(CallKind::CamBufferAlloc,
-                           {Val(width), Val(height), Val(static_cast<uint64_t>(format)), Val(usage), Str(pName)},
-                           Out(pBuffer.get()));
-            });
-    }
     host::g_allocations.fetch_add(1);
-    if (host::detail::InjectFault(host::CallSite::CamBufferAlloc))
+    if (faultPoint.Fails())
     {
         return nullptr;
     }
@@ -249,4 +214,5 @@ std::shared_ptr<ICameraBuffer> CameraBufferInterface::AllocCamBuffer(UINT32 widt
     return host::NewBuffer(description);
 }
 
-} // namespace VxCamera
+} // namespace framework
+} // namespace host

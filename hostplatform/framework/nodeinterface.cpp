@@ -3,8 +3,9 @@
 
 #include "control/hostframework.h"
 #include "control/hostmetadata.h"
+#include "framework/frameworkcomponents.h"
 #include "framework/frameworkreset.h"
-#include "replay/recordhooks.h"
+#include "seam/frameworkseam.h"
 
 namespace host
 {
@@ -25,34 +26,6 @@ NodeState& State()
     static NodeState* s_pState = new NodeState();
     return *s_pState;
 }
-
-/// The arguments of a metadata request as recorded: the request's fields, the set's payload copied.
-std::vector<detail::ArgIn> RequestArgs(ChiNodeMetadataOp pEntry, const ChiMetadataRequest* pRequest, bool isSet)
-{
-    using namespace detail;
-    const ChiTagData* pData   = pRequest != nullptr ? pRequest->pTagData : nullptr;
-    const UINT32*     pTag    = pRequest != nullptr ? pRequest->pTagList : nullptr;
-    UINT64            payload = (isSet && pData != nullptr && pTag != nullptr)
-                                    ? pData->dataSize * static_cast<UINT64>(TagElementSize(*pTag))
-                                    : 0;
-    return {Val(reinterpret_cast<uintptr_t>(pEntry)),
-            Val(pRequest != nullptr ? 1 : 0),
-            Val(pRequest != nullptr ? pRequest->size : 0),
-            Obj(reinterpret_cast<const VOID*>(static_cast<uintptr_t>(pRequest != nullptr ? pRequest->hChiHandle : 0))),
-            Val(pRequest != nullptr ? pRequest->tagCount : 0),
-            Val(pTag != nullptr ? 1 : 0),
-            Val(pTag != nullptr ? *pTag : 0),
-            Val(pData != nullptr ? 1 : 0),
-            Val(pData != nullptr ? pData->requestId : 0),
-            isSet ? Bytes(pData != nullptr ? pData->pData : nullptr, static_cast<size_t>(payload)) : Obj(nullptr),
-            Val(pData != nullptr ? pData->dataSize : 0),
-            Val(pRequest != nullptr ? static_cast<UINT64>(pRequest->metadataType) : 0),
-            Val(pRequest != nullptr && pRequest->pPrivateData != nullptr ? 1 : 0),
-            Val(pRequest != nullptr && pRequest->pPrivateData != nullptr ? *pRequest->pPrivateData : 0)};
-}
-
-/// A get-type entry: Answer, recorded with the value it answered.
-CDKResult RecordedGet(ChiNodeMetadataOp pEntry, UINT32 entry, ChiMetadataRequest* pRequest);
 
 NodeInterfaceCall CallOf(UINT32 entry, const ChiMetadataRequest& request)
 {
@@ -86,49 +59,17 @@ CDKResult Answer(UINT32 entry, ChiMetadataRequest* pRequest)
     return pRequest->pTagData->pData == nullptr ? CDKResultENoSuch : CDKResultSuccess;
 }
 
-CDKResult GetMetadata(ChiMetadataRequest* pRequest)
-{
-    return RecordedGet(&GetMetadata, 3, pRequest);
-}
+} // namespace
 
-CDKResult GetDynamicMetadataByCamId(ChiMetadataRequest* pRequest)
+namespace framework
 {
-    return RecordedGet(&GetDynamicMetadataByCamId, 25, pRequest);
-}
-
-CDKResult GetDataList(ChiMetadataRequest* pRequest)
+CDKResult NodeGet(ChiNodeMetadataOp /*pEntry*/, UINT32 entry, ChiMetadataRequest* pRequest)
 {
-    return RecordedGet(&GetDataList, 32, pRequest);
-}
-
-CDKResult RecordedGet(ChiNodeMetadataOp pEntry, UINT32 entry, ChiMetadataRequest* pRequest)
-{
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded([=] { return RecordedGet(pEntry, entry, pRequest); },
-                           [=](CDKResult result)
-                           {
-                               const VOID* pValue = (result == CDKResultSuccess && pRequest != nullptr)
-                                                        ? pRequest->pTagData->pData
-                                                        : nullptr;
-                               AnswerIn    answer = Code(result);
-                               answer.out.push_back(HandedOut{pValue, 0});
-                               RecordCallArgs(CallKind::NodeGetMetadata, RequestArgs(pEntry, pRequest, false), answer);
-                           });
-    }
     return Answer(entry, pRequest);
 }
 
-CDKResult SetMetadata(ChiMetadataRequest* pRequest)
+CDKResult NodeSet(ChiMetadataRequest* pRequest)
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded(
-            [=] { return SetMetadata(pRequest); }, [=](CDKResult result)
-            { RecordCallArgs(CallKind::NodeSetMetadata, RequestArgs(&SetMetadata, pRequest, true), Code(result)); });
-    }
     if (pRequest == nullptr || pRequest->pTagData == nullptr || pRequest->pTagList == nullptr)
     {
         return CDKResultEInvalidPointer;
@@ -144,22 +85,8 @@ CDKResult SetMetadata(ChiMetadataRequest* pRequest)
                                    static_cast<UINT32>(pRequest->pTagData->dataSize), 0);
 }
 
-CDKResult GetVendorTagBase(ChiVendorTagBaseInfo* pInfo)
+CDKResult NodeVendorTagBase(ChiVendorTagBaseInfo* pInfo)
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded([=] { return GetVendorTagBase(pInfo); },
-                           [=](CDKResult result)
-                           {
-                               RecordCall(CallKind::NodeVendorTagBase,
-                                          {Val(reinterpret_cast<uintptr_t>(&GetVendorTagBase)),
-                                           Val(pInfo != nullptr ? 1 : 0), Val(pInfo != nullptr ? pInfo->size : 0),
-                                           Str(pInfo != nullptr ? pInfo->pComponentName : nullptr),
-                                           Str(pInfo != nullptr ? pInfo->pTagName : nullptr)},
-                                          Code(result));
-                           });
-    }
     if (pInfo == nullptr)
     {
         return CDKResultEInvalidPointer;
@@ -178,32 +105,8 @@ CDKResult GetVendorTagBase(ChiVendorTagBaseInfo* pInfo)
     return pInfo->vendorTagBase == 0 ? CDKResultENoSuch : CDKResultSuccess;
 }
 
-CDKResult GetPSMetadata(ChiPSMetadataRequest* pRequest)
+CDKResult NodePSMetadata(ChiPSMetadataRequest* pRequest)
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded(
-            [=] { return GetPSMetadata(pRequest); },
-            [=](CDKResult result)
-            {
-                bool     whole  = pRequest != nullptr;
-                AnswerIn answer = Code(result);
-                answer.out.push_back(
-                    HandedOut{(result == CDKResultSuccess && whole) ? pRequest->pTagData->pData : nullptr, 0});
-                RecordCall(
-                    CallKind::NodePSMetadata,
-                    {Val(reinterpret_cast<uintptr_t>(&GetPSMetadata)), Val(whole ? 1 : 0),
-                     Val(whole ? pRequest->size : 0),
-                     Obj(reinterpret_cast<const VOID*>(static_cast<uintptr_t>(whole ? pRequest->hChiHandle : 0))),
-                     Val(whole ? pRequest->psValue : 0), Val(whole ? pRequest->tagCount : 0),
-                     Val(whole && pRequest->pTagList != nullptr ? 1 : 0),
-                     Val(whole && pRequest->pTagList != nullptr ? *pRequest->pTagList : 0),
-                     Val(whole && pRequest->pTagData != nullptr ? 1 : 0),
-                     Val(whole && pRequest->pTagData != nullptr ? pRequest->pTagData->requestId : 0)},
-                    answer);
-            });
-    }
     if (pRequest == nullptr || pRequest->pTagData == nullptr || pRequest->pTagList == nullptr)
     {
         return CDKResultEInvalidPointer;
@@ -224,21 +127,8 @@ CDKResult GetPSMetadata(ChiPSMetadataRequest* pRequest)
     return pRequest->pTagData->pData == nullptr ? CDKResultENoSuch : CDKResultSuccess;
 }
 
-CDKResult GetCameraId(UINT64 hChiHandle, UINT32* pCameraId)
+CDKResult NodeCameraId(UINT64 hChiHandle, UINT32* pCameraId)
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded([=] { return GetCameraId(hChiHandle, pCameraId); },
-                           [=](CDKResult result)
-                           {
-                               RecordCall(CallKind::NodeCameraId,
-                                          {Val(reinterpret_cast<uintptr_t>(&GetCameraId)),
-                                           Obj(reinterpret_cast<const VOID*>(static_cast<uintptr_t>(hChiHandle))),
-                                           Val(pCameraId != nullptr ? 1 : 0)},
-                                          Code(result));
-                           });
-    }
     NodeState&                  state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     NodeInterfaceCall           call;
@@ -253,19 +143,22 @@ CDKResult GetCameraId(UINT64 hChiHandle, UINT32* pCameraId)
     return CDKResultSuccess;
 }
 
+} // namespace framework
+
+namespace
+{
 ChiNodeInterface MakeTable()
 {
     ChiNodeInterface table           = {};
-    table.pGetMetadata               = GetMetadata;
-    table.pSetMetadata               = SetMetadata;
-    table.pGetVendorTagBase          = GetVendorTagBase;
-    table.pGetDynamicMetadataByCamId = GetDynamicMetadataByCamId;
-    table.pGetPSMetadata             = GetPSMetadata;
-    table.pGetDataList               = GetDataList;
-    table.pGetCameraId               = GetCameraId;
+    table.pGetMetadata               = seam::NodeGetMetadata;
+    table.pSetMetadata               = seam::NodeSetMetadata;
+    table.pGetVendorTagBase          = seam::NodeGetVendorTagBase;
+    table.pGetDynamicMetadataByCamId = seam::NodeGetDynamicMetadataByCamId;
+    table.pGetPSMetadata             = seam::NodeGetPSMetadata;
+    table.pGetDataList               = seam::NodeGetDataList;
+    table.pGetCameraId               = seam::NodeGetCameraId;
     return table;
 }
-
 } // namespace
 
 ChiNodeInterface* NodeInterface()

@@ -6,9 +6,10 @@
 
 #include "control/hostframework.h"
 #include "control/hostmetadata.h"
+#include "framework/frameworkcomponents.h"
 #include "framework/frameworkreset.h"
 #include "framework/vevproxy.h"
-#include "replay/recordhooks.h"
+#include "seam/frameworkseam.h"
 
 namespace host
 {
@@ -38,20 +39,12 @@ VOID* TagOfHandle(UINT64 handle, UINT32 tagId)
     return reinterpret_cast<const ChiMetadata*>(view)->GetTag(tagId);
 }
 
-CDKResult GetVendorTagBase(const CHAR* pSectionName, const CHAR* pTagName, UINT32* pBase)
+} // namespace
+
+namespace framework
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded([=] { return GetVendorTagBase(pSectionName, pTagName, pBase); },
-                           [=](CDKResult result)
-                           {
-                               RecordCall(CallKind::VevVendorTagBase,
-                                          {Val(reinterpret_cast<uintptr_t>(&GetVendorTagBase)), Str(pSectionName),
-                                           Str(pTagName), Val(pBase != nullptr ? 1 : 0)},
-                                          Code(result));
-                           });
-    }
+CDKResult VendorTagBase(const CHAR* pSectionName, const CHAR* pTagName, UINT32* pBase)
+{
     MetadataOpsCall call;
     call.entry   = 4;
     call.section = pSectionName == nullptr ? "" : pSectionName;
@@ -65,29 +58,8 @@ CDKResult GetVendorTagBase(const CHAR* pSectionName, const CHAR* pTagName, UINT3
     return *pBase == 0 ? CDKResultENoSuch : CDKResultSuccess;
 }
 
-CDKResult GetMetadataByHandle(UINT64 handle, ChiMetadataRequest* pRequest, UINT32 flags)
+CDKResult MetadataByHandle(UINT64 handle, ChiMetadataRequest* pRequest, UINT32 flags)
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded(
-            [=] { return GetMetadataByHandle(handle, pRequest, flags); },
-            [=](CDKResult result)
-            {
-                bool          whole  = pRequest != nullptr;
-                const UINT32* pTag   = whole ? pRequest->pTagList : nullptr;
-                ChiTagData*   pData  = whole ? pRequest->pTagData : nullptr;
-                AnswerIn      answer = Code(result);
-                answer.out.push_back(HandedOut{(result == CDKResultSuccess) ? pData->pData : nullptr, 0});
-                // The handle word is a metadata object's storage pointer: a copy made in the road is followed.
-                RecordCall(CallKind::VevMetadataByHandle,
-                           {Val(reinterpret_cast<uintptr_t>(&GetMetadataByHandle)),
-                            Obj(reinterpret_cast<const VOID*>(static_cast<uintptr_t>(handle))), Val(whole ? 1 : 0),
-                            Val(pTag != nullptr ? 1 : 0), Val(pTag != nullptr ? *pTag : 0),
-                            Val(pData != nullptr ? 1 : 0), Val(pData != nullptr ? pData->requestId : 0), Val(flags)},
-                           answer);
-            });
-    }
     if (pRequest == nullptr || pRequest->pTagList == nullptr || pRequest->pTagData == nullptr)
     {
         return CDKResultEInvalidPointer;
@@ -103,32 +75,20 @@ CDKResult GetMetadataByHandle(UINT64 handle, ChiMetadataRequest* pRequest, UINT3
     return pRequest->pTagData->pData == nullptr ? CDKResultENoSuch : CDKResultSuccess;
 }
 
-VOID InitMetadataOps(VxCamera::VevMetadataOps* pOps)
+VOID FillMetadataOps(VxCamera::VevMetadataOps* pOps)
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        RunRecorded([=] { InitMetadataOps(pOps); },
-                    [=]()
-                    {
-                        RecordCall(CallKind::VevInitMetadataOps,
-                                   {Val(reinterpret_cast<uintptr_t>(&InitMetadataOps)), Val(pOps != nullptr ? 1 : 0)},
-                                   AnswerIn());
-                    });
-        return;
-    }
     if (pOps != nullptr)
     {
-        pOps->pGetVendorTagBase    = GetVendorTagBase;
-        pOps->pGetMetadataByHandle = GetMetadataByHandle;
+        pOps->pGetVendorTagBase    = seam::VevVendorTagBase;
+        pOps->pGetMetadataByHandle = seam::VevMetadataByHandle;
     }
 }
 
-} // namespace
+} // namespace framework
 
 VOID SetMetadataOpsAvailable(bool available)
 {
-    Vev::Adapter::Common::VEVProxy::GetInstance()->m_pInitMetadataOps = available ? InitMetadataOps : nullptr;
+    Vev::Adapter::Common::VEVProxy::GetInstance()->m_pInitMetadataOps = available ? seam::VevInitMetadataOps : nullptr;
 }
 
 std::vector<MetadataOpsCall> MetadataOpsCalls()
@@ -148,29 +108,3 @@ VOID ResetVevProxy()
 } // namespace detail
 
 } // namespace host
-
-namespace Vev
-{
-namespace Adapter
-{
-namespace Common
-{
-VEVProxy* VEVProxy::GetInstance()
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return VEVProxy::GetInstance(); },
-                           [=](VEVProxy* pProxy) { RecordCall(CallKind::VevProxyInstance, {}, Out(pProxy)); });
-    }
-    static VEVProxy* s_pProxy = []()
-    {
-        VEVProxy* pProxy           = new VEVProxy();
-        pProxy->m_pInitMetadataOps = host::InitMetadataOps;
-        return pProxy;
-    }();
-    return s_pProxy;
-}
-} // namespace Common
-} // namespace Adapter
-} // namespace Vev

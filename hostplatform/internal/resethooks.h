@@ -12,7 +12,6 @@ void ResetLedger();               // clears outstanding records and violations
 void ResetLogs();                 // clears captured log lines, restores the default log masks
 void ResetProperties();           // clears every system property
 void ResetSettings();             // restores capability and extension-module defaults
-void ResetFaults();               // clears pending fault switches
 void ResetSensors();              // closes sensor connections and forgets programmed samples
 void ResetWallClock();            // lets the wall clock run again
 void ResetSelectSupport();        // zeroes the selection-support call counts
@@ -20,7 +19,7 @@ void ResetVeda();                 // forgets recorded debug-data records
 void ResetClocks();               // lets the boot and real-time clocks run again
 void ResetHeap();                 // clears heap fault switches and forgets recorded blocks
 void ResetDuv();                  // forgets recorded DUV publications
-void ResetInjection();            // disarms the call-count fault switch, counts zero
+void ResetInjection();            // disarms the call-count fault switch, counts zero, nothing pending
 void ResetCallRecording();        // stops recording and forgets it
 void ResetTrace();                // trace points off, recorded events forgotten
 void ResetScoringInterposition(); // the symbol lookup answers the library's own entries again

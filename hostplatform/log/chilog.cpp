@@ -9,7 +9,7 @@
 #include "control/logcapture.h"
 #include "internal/resethooks.h"
 #include "log/livelog.h"
-#include "replay/recordhooks.h"
+#include "log/logcomponents.h"
 
 namespace
 {
@@ -41,27 +41,15 @@ struct DefaultMasks
 UINT32 g_enableChxLogs[ChxLogLevelCount] = {};
 UINT32 g_enableSystemLog                 = 0;
 
-VOID ChiLog::LogSystem(const CHAR* pLevelTag, const CHAR* pLetter, const CHAR* pGroupTag, const CHAR* pFileName,
-                       const CHAR* pFunction, INT32 line, const CHAR* pFormat, ...)
+namespace host
+{
+namespace log
+{
+VOID Keep(const CHAR* pLevelTag, const CHAR* pLetter, const CHAR* pGroupTag, const CHAR* pFileName,
+          const CHAR* pFunction, INT32 line, const CHAR* pText)
 {
     g_callCount.fetch_add(1, std::memory_order_relaxed);
-
-    char    text[1024];
-    va_list args;
-    va_start(args, pFormat);
-    vsnprintf(text, sizeof(text), pFormat, args);
-    va_end(args);
-
-    if (host::detail::RecordingThisCall())
-    {
-        // The formatted text: the replay logs it with "%s".
-        using namespace host::detail;
-        RecordAlone(CallKind::LogSystem,
-                    {Str(pLevelTag), Str(pLetter), Str(pGroupTag), Str(pFileName), Str(pFunction),
-                     Val(static_cast<uint64_t>(static_cast<int64_t>(line))), Str(text)},
-                    AnswerIn());
-    }
-    host::LogLine entry{pLevelTag, pLetter, pGroupTag, pFileName, pFunction, line, text};
+    host::LogLine entry{pLevelTag, pLetter, pGroupTag, pFileName, pFunction, line, pText};
     host::detail::PrintLiveLine(entry);
     std::lock_guard<std::mutex> lock(g_logMutex);
     if (g_lines.size() >= kMaxCapturedLines)
@@ -70,6 +58,8 @@ VOID ChiLog::LogSystem(const CHAR* pLevelTag, const CHAR* pLetter, const CHAR* p
     }
     g_lines.push_back(std::move(entry));
 }
+} // namespace log
+} // namespace host
 
 namespace host
 {

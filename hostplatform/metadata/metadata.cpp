@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "chi/chimetadata.h"
-#include "control/hostinjection.h"
 #include "control/hostmetadata.h"
 #include "internal/ledgerrecord.h"
 #include "internal/resethooks.h"
-#include "replay/recordhooks.h"
+#include "metadata/metadatacomponents.h"
+#include "seam/metadataseam.h"
 
 namespace
 {
@@ -245,14 +245,6 @@ CDKResult SetCounted(ChiMetadata::Storage& storage, UINT32 tagId, const VOID* pD
     return SetSized(storage, tagId, pData, static_cast<UINT64>(count) * Registry().ElementSize(tagId));
 }
 
-/// Bytes a set of `count` elements of `tagId` reads from the caller; 0 for an unknown tag or a count
-/// that the container refuses anyway.
-UINT32 PayloadBytes(UINT32 tagId, UINT32 count)
-{
-    UINT64 bytes = static_cast<UINT64>(count) * Registry().ElementSize(tagId);
-    return bytes > MaxTagBytes ? 0 : static_cast<UINT32>(bytes);
-}
-
 } // namespace
 
 UINT32 RegisterVendorTag(const std::string& section, const std::string& name, UINT32 elementSize, UINT32 count)
@@ -314,6 +306,110 @@ std::vector<UINT32> TagIdsOf(const ChiMetadata& metadata)
     return ids;
 }
 
+namespace meta
+{
+UINT32 PayloadBytes(UINT32 tagId, UINT32 count)
+{
+    UINT64 bytes = static_cast<UINT64>(count) * Registry().ElementSize(tagId);
+    return bytes > MaxTagBytes ? 0 : static_cast<UINT32>(bytes);
+}
+
+UINT32 TagIdOf(const CHAR* pSectionName, const CHAR* pTagName)
+{
+    return (pSectionName == nullptr || pTagName == nullptr) ? 0 : Registry().Find(pSectionName, pTagName);
+}
+
+VOID* TagById(const ChiMetadata* pMetadata, UINT32 tagId, UINT32 /*flags*/)
+{
+    const auto& values = pMetadata->GetStorage()->values;
+    auto        it     = values.find(tagId);
+    return it == values.end() ? nullptr : it->second.bytes.get();
+}
+
+VOID* TagByName(const ChiMetadata* pMetadata, const CHAR* pSectionName, const CHAR* pTagName, UINT32 /*flags*/)
+{
+    if (pSectionName == nullptr || pTagName == nullptr)
+    {
+        return nullptr;
+    }
+    UINT32 tagId = Registry().Find(pSectionName, pTagName);
+    // Looked up here rather than through GetTag(id): one call by name is one platform call.
+    const auto& values = pMetadata->GetStorage()->values;
+    auto        it     = values.find(tagId);
+    return (tagId == 0 || it == values.end()) ? nullptr : it->second.bytes.get();
+}
+
+CDKResult SetTagById(ChiMetadata* pMetadata, UINT32 tagId, const VOID* pData, UINT32 count, UINT32 /*typeId*/)
+{
+    return SetCounted(*pMetadata->GetStorage(), tagId, pData, count);
+}
+
+CDKResult SetTagByName(ChiMetadata* pMetadata, const CHAR* pSectionName, const CHAR* pTagName, const VOID* pData,
+                       UINT32 count, UINT32 /*flags*/)
+{
+    if (pSectionName == nullptr || pTagName == nullptr)
+    {
+        return CDKResultEInvalidPointer;
+    }
+    UINT32 tagId = Registry().Find(pSectionName, pTagName);
+    if (tagId == 0)
+    {
+        return CDKResultENoSuch;
+    }
+    return SetCounted(*pMetadata->GetStorage(), tagId, pData, count);
+}
+
+std::shared_ptr<ChiMetadata> Copy(const ChiMetadata& source, bool /*isExternal*/, UINT32 /*clientId*/,
+                                  bool /*isSparse*/, ChiMetadataReleaseFn releaseFn)
+{
+    ChiMetadata* pCopy = new ChiMetadata();
+    for (const auto& entry : source.GetStorage()->values)
+    {
+        StoreValue(*pCopy->GetStorage(), entry.first, entry.second.bytes.get(), entry.second.size);
+    }
+    return std::shared_ptr<ChiMetadata>(pCopy,
+                                        [releaseFn](ChiMetadata* pMetadata)
+                                        {
+                                            if (releaseFn)
+                                            {
+                                                releaseFn(pMetadata);
+                                            }
+                                            // Letting the copy go is the platform's call.
+                                            seam::ReleaseMetadataCopy(pMetadata);
+                                        });
+}
+
+VOID DeleteCopy(ChiMetadata* pMetadata)
+{
+    delete pMetadata;
+}
+
+BOOL VendorTagPresent(const ChiMetadata* pMetadata, UINT32 vendorTagIndex)
+{
+    if (pMetadata == nullptr)
+    {
+        return 0;
+    }
+    UINT32 tagId = Registry().IdOfIndex(vendorTagIndex);
+    return (tagId != 0 && pMetadata->GetTag(tagId) != nullptr) ? 1 : 0;
+}
+
+VOID VendorTagValue(const ChiMetadata* pMetadata, UINT32 vendorTagIndex, VOID** ppValue)
+{
+    if (ppValue == nullptr)
+    {
+        return;
+    }
+    UINT32 tagId = pMetadata == nullptr ? 0 : Registry().IdOfIndex(vendorTagIndex);
+    *ppValue     = tagId == 0 ? nullptr : pMetadata->GetTag(tagId);
+}
+
+UINT32 VendorTagId(UINT32 vendorTagIndex)
+{
+    return Registry().IdOfIndex(vendorTagIndex);
+}
+} // namespace meta
+
 namespace detail
 {
 void ResetMetadata()
@@ -328,203 +424,4 @@ ChiMetadata::ChiMetadata() : m_pStorage(new Storage()) {}
 ChiMetadata::~ChiMetadata()
 {
     delete m_pStorage;
-}
-
-VOID* ChiMetadata::GetTag(UINT32 tagId, UINT32 flags) const
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return ChiMetadata::GetTag(tagId, flags); },
-                           [=](VOID* pValue)
-                           {
-                               RecordCall(CallKind::MetadataGetTagById, {Obj(this), Val(tagId), Val(flags)},
-                                          Out(pValue, host::TagByteSize(*this, tagId)));
-                           });
-    }
-    if (host::detail::InjectFault(host::CallSite::MetadataGetTag))
-    {
-        return nullptr;
-    }
-    auto it = m_pStorage->values.find(tagId);
-    return it == m_pStorage->values.end() ? nullptr : it->second.bytes.get();
-}
-
-VOID* ChiMetadata::GetTag(const CHAR* pSectionName, const CHAR* pTagName, UINT32 flags) const
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return ChiMetadata::GetTag(pSectionName, pTagName, flags); },
-                           [=](VOID* pValue)
-                           {
-                               UINT32 tagId = (pSectionName == nullptr || pTagName == nullptr)
-                                                  ? 0
-                                                  : host::Registry().Find(pSectionName, pTagName);
-                               RecordCall(CallKind::MetadataGetTagByName,
-                                          {Obj(this), Str(pSectionName), Str(pTagName), Val(flags)},
-                                          Out(pValue, pValue == nullptr ? 0 : host::TagByteSize(*this, tagId)));
-                           });
-    }
-    if (host::detail::InjectFault(host::CallSite::MetadataGetTag) || pSectionName == nullptr || pTagName == nullptr)
-    {
-        return nullptr;
-    }
-    UINT32 tagId = host::Registry().Find(pSectionName, pTagName);
-    // Looked up here rather than through GetTag(id): one call by name is one platform call.
-    auto it = m_pStorage->values.find(tagId);
-    return (tagId == 0 || it == m_pStorage->values.end()) ? nullptr : it->second.bytes.get();
-}
-
-CDKResult ChiMetadata::SetTag(UINT32 tagId, const VOID* pData, UINT32 count, UINT32 typeId)
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return ChiMetadata::SetTag(tagId, pData, count, typeId); },
-                           [=](CDKResult result)
-                           {
-                               RecordCall(CallKind::MetadataSetTagById,
-                                          {Obj(this), Val(tagId), Bytes(pData, host::PayloadBytes(tagId, count)),
-                                           Val(count), Val(typeId)},
-                                          Code(result));
-                           });
-    }
-    if (host::detail::InjectFault(host::CallSite::MetadataSetTag))
-    {
-        return CDKResultEFailed;
-    }
-    return host::SetCounted(*m_pStorage, tagId, pData, count);
-}
-
-CDKResult ChiMetadata::SetTag(const CHAR* pSectionName, const CHAR* pTagName, const VOID* pData, UINT32 count,
-                              UINT32 flags)
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return ChiMetadata::SetTag(pSectionName, pTagName, pData, count, flags); },
-                           [=](CDKResult result)
-                           {
-                               UINT32 tagId = (pSectionName == nullptr || pTagName == nullptr)
-                                                  ? 0
-                                                  : host::Registry().Find(pSectionName, pTagName);
-                               RecordCall(CallKind::MetadataSetTagByName,
-                                          {Obj(this), Str(pSectionName), Str(pTagName),
-                                           Bytes(pData, host::PayloadBytes(tagId, count)), Val(count), Val(flags)},
-                                          Code(result));
-                           });
-    }
-    if (host::detail::InjectFault(host::CallSite::MetadataSetTag))
-    {
-        return CDKResultEFailed;
-    }
-    if (pSectionName == nullptr || pTagName == nullptr)
-    {
-        return CDKResultEInvalidPointer;
-    }
-    UINT32 tagId = host::Registry().Find(pSectionName, pTagName);
-    if (tagId == 0)
-    {
-        return CDKResultENoSuch;
-    }
-    return host::SetCounted(*m_pStorage, tagId, pData, count);
-}
-
-std::shared_ptr<ChiMetadata> ChiMetadata::Create(const ChiMetadata& source, bool isExternal, UINT32 clientId,
-                                                 bool isSparse, ChiMetadataReleaseFn releaseFn)
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([&source, isExternal, clientId, isSparse, &releaseFn]
-                           { return ChiMetadata::Create(source, isExternal, clientId, isSparse, releaseFn); },
-                           [&source, isExternal, clientId, isSparse](const std::shared_ptr<ChiMetadata>& pCopy)
-                           {
-                               // The copy and its handle word (the storage pointer a ChiMetaInfo carries) are both
-                               // followed.
-                               AnswerIn answer = Out(pCopy.get());
-                               answer.out.push_back(HandedOut{pCopy == nullptr ? nullptr : pCopy->GetStorage(), 0});
-                               RecordCall(CallKind::MetadataCreate,
-                                          {Obj(&source), Val(isExternal ? 1 : 0), Val(clientId), Val(isSparse ? 1 : 0)},
-                                          answer);
-                           });
-    }
-    if (host::detail::InjectFault(host::CallSite::MetadataCreate))
-    {
-        return nullptr;
-    }
-    ChiMetadata* pCopy = new ChiMetadata();
-    for (const auto& entry : source.m_pStorage->values)
-    {
-        host::StoreValue(*pCopy->m_pStorage, entry.first, entry.second.bytes.get(), entry.second.size);
-    }
-    return std::shared_ptr<ChiMetadata>(pCopy,
-                                        [releaseFn](ChiMetadata* pMetadata)
-                                        {
-                                            if (releaseFn)
-                                            {
-                                                releaseFn(pMetadata);
-                                            }
-                                            // The release of the copy is the platform's call.
-                                            if (host::detail::RecordingThisCall())
-                                            {
-                                                host::detail::RecordAlone(host::detail::CallKind::MetadataRelease,
-                                                                          {host::detail::Rel(pMetadata)},
-                                                                          host::detail::AnswerIn());
-                                            }
-                                            delete pMetadata;
-                                        });
-}
-
-BOOL ChxUtils::IsVendorTagPresent(const ChiMetadata* pMetadata, UINT32 vendorTagIndex)
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded(
-            [=] { return ChxUtils::IsVendorTagPresent(pMetadata, vendorTagIndex); },
-            [=](BOOL present) {
-                RecordCall(CallKind::VendorTagPresent, {Obj(pMetadata), Val(vendorTagIndex)}, Code(present));
-            });
-    }
-    if (pMetadata == nullptr)
-    {
-        return 0;
-    }
-    UINT32 tagId = host::Registry().IdOfIndex(vendorTagIndex);
-    return (tagId != 0 && pMetadata->GetTag(tagId) != nullptr) ? 1 : 0;
-}
-
-VOID ChxUtils::GetVendorTagValue(const ChiMetadata* pMetadata, UINT32 vendorTagIndex, VOID** ppValue)
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        RunRecorded([=] { ChxUtils::GetVendorTagValue(pMetadata, vendorTagIndex, ppValue); },
-                    [=]()
-                    {
-                        RecordCall(CallKind::VendorTagValue,
-                                   {Obj(pMetadata), Val(vendorTagIndex), Val(ppValue != nullptr ? 1 : 0)},
-                                   Out(ppValue == nullptr ? nullptr : *ppValue));
-                    });
-        return;
-    }
-    if (ppValue == nullptr)
-    {
-        return;
-    }
-    UINT32 tagId = pMetadata == nullptr ? 0 : host::Registry().IdOfIndex(vendorTagIndex);
-    *ppValue     = tagId == 0 ? nullptr : pMetadata->GetTag(tagId);
-}
-
-UINT32 CamX::VendorTagManager::GetVendorTag(UINT32 vendorTagIndex)
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return CamX::VendorTagManager::GetVendorTag(vendorTagIndex); }, [=](UINT32 tagId)
-                           { RecordCall(CallKind::VendorTagId, {Val(vendorTagIndex)}, Code(tagId)); });
-    }
-    return host::Registry().IdOfIndex(vendorTagIndex);
 }

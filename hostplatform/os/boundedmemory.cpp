@@ -2,22 +2,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "os/boundedmemory.h"
-#include "replay/recordhooks.h"
+#include "os/hostos.h"
 
-extern "C" int memset_s(void* pDest, size_t destMax, int value, size_t count)
+namespace host
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return memset_s(pDest, destMax, value, count); },
-                           [=](int result)
-                           {
-                               RecordCall(CallKind::MemsetS,
-                                          {Obj(pDest), Val(destMax), Val(static_cast<uint64_t>(value)), Val(count)},
-                                          Code(result));
-                           });
-    }
+namespace os
+{
+int MemsetS(void* pDest, size_t destMax, int value, size_t count)
+{
     if (pDest == nullptr)
     {
         return -1;
@@ -31,21 +23,8 @@ extern "C" int memset_s(void* pDest, size_t destMax, int value, size_t count)
     return 0;
 }
 
-extern "C" int memcpy_s(void* pDest, size_t destMax, const void* pSrc, size_t count)
+int MemcpyS(void* pDest, size_t destMax, const void* pSrc, size_t count)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded(
-            [=] { return memcpy_s(pDest, destMax, pSrc, count); },
-            [=](int result)
-            {
-                // The source is copied too: the replay reads it where the road's memory is gone.
-                RecordCall(CallKind::MemcpyS,
-                           {Obj(pDest), Val(destMax), Obj(pSrc), Val(count), Bytes(pSrc, count <= destMax ? count : 0)},
-                           Code(result));
-            });
-    }
     if (pDest == nullptr || pSrc == nullptr || count > destMax)
     {
         return -1;
@@ -59,3 +38,5 @@ extern "C" int memcpy_s(void* pDest, size_t destMax, const void* pSrc, size_t co
     std::memcpy(pDest, pSrc, count);
     return 0;
 }
+} // namespace os
+} // namespace host

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "control/hostclock.h"
-#include "replay/recordhooks.h"
+#include "os/hostos.h"
 
 namespace
 {
@@ -24,16 +24,12 @@ int64_t SystemClockNs(clockid_t clock)
 }
 } // namespace
 
-namespace Clocks
+namespace host
+{
+namespace os
 {
 int64_t BootTimeNs()
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return BootTimeNs(); },
-                           [=](int64_t now) { RecordCall(CallKind::ClockBootTime, {}, Code(now)); });
-    }
     {
         std::lock_guard<std::mutex> lock(g_clocksMutex);
         if (g_fixed)
@@ -46,12 +42,6 @@ int64_t BootTimeNs()
 
 int64_t RealTimeNs()
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return RealTimeNs(); },
-                           [=](int64_t now) { RecordCall(CallKind::ClockRealTime, {}, Code(now)); });
-    }
     {
         std::lock_guard<std::mutex> lock(g_clocksMutex);
         if (g_fixed)
@@ -63,7 +53,8 @@ int64_t RealTimeNs()
     }
     return SystemClockNs(CLOCK_REALTIME);
 }
-} // namespace Clocks
+} // namespace os
+} // namespace host
 
 namespace host
 {

@@ -8,12 +8,11 @@
 #include <mutex>
 #include <string>
 
-#include "control/hostfaults.h"
-#include "control/hostinjection.h"
 #include "control/hostservices.h"
 #include "device/devicepath.h"
 #include "internal/resethooks.h"
-#include "replay/recordhooks.h"
+#include "os/hostos.h"
+#include "replay/recordhooks.h" // the scoring library interposition
 
 namespace
 {
@@ -48,21 +47,12 @@ bool ClimbsOut(const char* pPath)
 }
 } // namespace
 
-namespace DevicePath
+namespace host
 {
-bool Resolve(const char* pDevicePath, char* pOut, size_t outSize)
+namespace os
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return Resolve(pDevicePath, pOut, outSize); },
-                           [=](bool resolved)
-                           {
-                               RecordCall(CallKind::PathResolve,
-                                          {Str(pDevicePath), Val(pOut != nullptr ? 1 : 0), Val(outSize)},
-                                          Code(resolved ? 1 : 0));
-                           });
-    }
+bool ResolvePath(const char* pDevicePath, char* pOut, size_t outSize)
+{
     if (pDevicePath == nullptr || pOut == nullptr || outSize == 0 || ClimbsOut(pDevicePath))
     {
         return false;
@@ -83,18 +73,8 @@ bool Resolve(const char* pDevicePath, char* pOut, size_t outSize)
 
 void* OpenLibrary(const char* pDevicePath, int flags)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return OpenLibrary(pDevicePath, flags); },
-                           [=](void* pLibrary) {
-                               RecordCall(CallKind::PathOpenLibrary,
-                                          {Str(pDevicePath), Val(static_cast<uint64_t>(flags))}, Out(pLibrary));
-                           });
-    }
     char path[4096];
-    if (host::detail::InjectFault(host::CallSite::LibraryOpen) || host::ConsumeFault(host::FaultSite::LibraryOpen) ||
-        !Resolve(pDevicePath, path, sizeof(path)))
+    if (!DevicePath::Resolve(pDevicePath, path, sizeof(path)))
     {
         return nullptr;
     }
@@ -103,15 +83,7 @@ void* OpenLibrary(const char* pDevicePath, int flags)
 
 void* LookupSymbol(void* pLibrary, const char* pName)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return LookupSymbol(pLibrary, pName); },
-                           [=](void* pSymbol) {
-                               RecordCall(CallKind::PathLookupSymbol, {Obj(pLibrary), Str(pName)}, Out(pSymbol));
-                           });
-    }
-    if (host::detail::InjectFault(host::CallSite::SymbolLookup) || pLibrary == nullptr || pName == nullptr)
+    if (pLibrary == nullptr || pName == nullptr)
     {
         return nullptr;
     }
@@ -119,21 +91,12 @@ void* LookupSymbol(void* pLibrary, const char* pName)
     return host::detail::InterposedSymbol(pName, dlsym(pLibrary, pName));
 }
 
-FILE* OpenFile(const char* pDevicePath, const char* pMode)
+FILE* OpenFile(FaultPoint fault, const char* pDevicePath, const char* pMode)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return OpenFile(pDevicePath, pMode); },
-                           [=](FILE* pFile) {
-                               RecordCall(CallKind::PathOpenFile, {Str(pDevicePath), Str(pMode)}, Out(pFile));
-                           });
-    }
     char path[4096];
     // Only an open that creates or writes can fail as a file creation; reads fail by the file's absence.
     bool creates = pMode != nullptr && (std::strchr(pMode, 'w') != nullptr || std::strchr(pMode, 'a') != nullptr);
-    if ((creates && host::detail::InjectFault(host::CallSite::FileCreate)) || pMode == nullptr ||
-        !Resolve(pDevicePath, path, sizeof(path)))
+    if ((creates && fault.Fails()) || pMode == nullptr || !DevicePath::Resolve(pDevicePath, path, sizeof(path)))
     {
         return nullptr;
     }
@@ -142,16 +105,8 @@ FILE* OpenFile(const char* pDevicePath, const char* pMode)
 
 int MakeDirectory(const char* pDevicePath, unsigned int mode)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return MakeDirectory(pDevicePath, mode); },
-                           [=](int result) {
-                               RecordCall(CallKind::PathMakeDirectory, {Str(pDevicePath), Val(mode)}, Code(result));
-                           });
-    }
     char path[4096];
-    if (host::detail::InjectFault(host::CallSite::DirectoryCreate) || !Resolve(pDevicePath, path, sizeof(path)))
+    if (!DevicePath::Resolve(pDevicePath, path, sizeof(path)))
     {
         return -1;
     }
@@ -161,7 +116,8 @@ int MakeDirectory(const char* pDevicePath, unsigned int mode)
     }
     return -1;
 }
-} // namespace DevicePath
+} // namespace os
+} // namespace host
 
 namespace host
 {

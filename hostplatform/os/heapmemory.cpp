@@ -10,11 +10,10 @@
 #include "control/hostheap.h"
 #include "control/hostinjection.h"
 #include "internal/ledgerrecord.h"
-#include "replay/recordhooks.h"
+#include "os/hostos.h"
 
 namespace
 {
-const char kHeapKind[] = "heap block";
 
 std::mutex            g_faultMutex;
 uint32_t              g_successesBeforeFailure = 0; // guarded by g_faultMutex
@@ -38,43 +37,33 @@ bool ConsumeFailure()
 }
 } // namespace
 
-namespace HeapMemory
+namespace host
 {
-void* Allocate(size_t size)
+namespace os
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return Allocate(size); },
-                           [=](void* pBlock) { RecordCall(CallKind::HeapAllocate, {Val(size)}, Out(pBlock, size)); });
-    }
+void* HeapAllocate(FaultPoint fault, size_t size)
+{
     g_allocations.fetch_add(1);
-    if (host::detail::InjectFault(host::CallSite::HeapAllocate) || ConsumeFailure())
+    if (fault.Fails() || ConsumeFailure())
     {
         return nullptr;
     }
     void* pBlock = std::malloc(size);
     if (pBlock != nullptr)
     {
-        host::detail::LedgerAddEntry(kHeapKind, reinterpret_cast<uintptr_t>(pBlock),
+        host::detail::LedgerAddEntry(host::LedgerKind::HeapBlock, reinterpret_cast<uintptr_t>(pBlock),
                                      std::to_string(size) + " bytes from HeapMemory::Allocate");
     }
     return pBlock;
 }
 
-void Free(void* pBlock)
+void HeapFree(void* pBlock)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        RunRecorded([=] { Free(pBlock); }, [=]() { RecordCall(CallKind::HeapFree, {Rel(pBlock)}, AnswerIn()); });
-        return;
-    }
     if (pBlock == nullptr)
     {
         return;
     }
-    if (!host::detail::LedgerRemoveEntry(kHeapKind, reinterpret_cast<uintptr_t>(pBlock)))
+    if (!host::detail::LedgerRemoveEntry(host::LedgerKind::HeapBlock, reinterpret_cast<uintptr_t>(pBlock)))
     {
         // Freeing a block the heap did not hand out (or freeing twice) would corrupt it: record, keep.
         host::detail::LedgerViolation("HeapMemory::Free of %p, which is not a block out", pBlock);
@@ -82,7 +71,8 @@ void Free(void* pBlock)
     }
     std::free(pBlock);
 }
-} // namespace HeapMemory
+} // namespace os
+} // namespace host
 
 namespace host
 {

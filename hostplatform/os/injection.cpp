@@ -1,4 +1,5 @@
 // The call-count fault switch: counts the platform calls made while armed and fails the chosen one.
+#include <atomic>
 #include <mutex>
 
 #include "control/hostinjection.h"
@@ -11,10 +12,9 @@ namespace
 {
 
 const char* const kSiteNames[] = {
-    "TbmFetch",         "TbmGetTarget",   "TbmStreamStatus", "TbmRelease",       "MetadataGetTag",
-    "MetadataSetTag",   "MetadataCreate", "MutexCreate",     "CpuMap",           "SensorRegister",
-    "SensorUnregister", "SensorGetData",  "LibraryOpen",     "SymbolLookup",     "DirectoryCreate",
-    "FileCreate",       "HeapAllocate",   "CamBufferAlloc",  "CamBufferConvert",
+#define HOST_FAULT_SITE_NAME(site, fails) #site,
+    HOST_FAULT_SITES(HOST_FAULT_SITE_NAME)
+#undef HOST_FAULT_SITE_NAME
 };
 static_assert(sizeof(kSiteNames) / sizeof(kSiteNames[0]) == static_cast<size_t>(CallSite::Count),
               "one name per call site");
@@ -42,6 +42,48 @@ InjectionState& State()
 }
 
 thread_local bool t_uncounted = false;
+
+/// FailNextCalls: calls still to fail at each site, apart from the count; `g_anyPending` is the sum,
+/// read first so that a call finds nothing pending with one load.
+std::atomic<UINT32> g_pending[static_cast<UINT32>(CallSite::Count)];
+std::atomic<UINT32> g_anyPending{0};
+
+bool ConsumePending(CallSite site)
+{
+    std::atomic<UINT32>& pending = g_pending[static_cast<UINT32>(site)];
+    UINT32               current = pending.load(std::memory_order_relaxed);
+    while (current > 0)
+    {
+        if (pending.compare_exchange_weak(current, current - 1))
+        {
+            g_anyPending.fetch_sub(1);
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The counted part of InjectFault, the switch's lock held: counts the call, true when it is the chosen one.
+bool CountedCallFailsLocked(InjectionState& state, CallSite site)
+{
+    state.count++;
+    state.sites.push_back(site);
+    UINT64 position = state.count;
+    if (state.bySite)
+    {
+        if (site != state.failSite)
+        {
+            return false;
+        }
+        position = ++state.siteCount;
+    }
+    if (state.failAt == 0 || position != state.failAt)
+    {
+        return false;
+    }
+    state.happened = true;
+    return true;
+}
 
 VOID Start(UINT64 failAt, bool bySite, CallSite failSite)
 {
@@ -103,6 +145,15 @@ std::vector<CallSite> CountedCallSites()
     return state.sites;
 }
 
+VOID FailNextCalls(CallSite site, UINT32 count)
+{
+    if (site < CallSite::Count)
+    {
+        UINT32 before = g_pending[static_cast<UINT32>(site)].exchange(count);
+        g_anyPending.fetch_add(count - before);
+    }
+}
+
 bool InjectedFailureHappened()
 {
     InjectionState&             state = State();
@@ -130,33 +181,17 @@ bool ThreadIsUncounted()
 
 bool InjectFault(CallSite site)
 {
-    if (t_uncounted)
+    if (!t_uncounted)
     {
-        return false;
-    }
-    InjectionState&             state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.armed)
-    {
-        return false;
-    }
-    state.count++;
-    state.sites.push_back(site);
-    UINT64 position = state.count;
-    if (state.bySite)
-    {
-        if (site != state.failSite)
+        InjectionState&             state = State();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        // Counted first: a pending failure does not hide the call from the count.
+        if (state.armed && CountedCallFailsLocked(state, site))
         {
-            return false;
+            return true;
         }
-        position = ++state.siteCount;
     }
-    if (state.failAt == 0 || position != state.failAt)
-    {
-        return false;
-    }
-    state.happened = true;
-    return true;
+    return g_anyPending.load(std::memory_order_relaxed) != 0 && ConsumePending(site);
 }
 
 void ResetInjection()
@@ -170,6 +205,11 @@ void ResetInjection()
     state.count     = 0;
     state.happened  = false;
     state.sites.clear();
+    for (std::atomic<UINT32>& pending : g_pending)
+    {
+        pending.store(0);
+    }
+    g_anyPending.store(0);
 }
 
 } // namespace detail

@@ -1,64 +1,27 @@
-// CHI Mutex over a std::mutex, with a fault switch for creation.
+// The CHI mutex on the host: a std::mutex.
 #include <mutex>
 
-#include "chi/chimutex.h"
-#include "control/hostfaults.h"
-#include "control/hostinjection.h"
-#include "replay/recordhooks.h"
+#include "os/hostmutex.h"
 
-struct Mutex::State
+Mutex* Mutex::State::Create(const CHAR* /*pName*/)
 {
-    std::mutex mutex;
-};
-
-Mutex* Mutex::Create(const CHAR* pName)
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return Mutex::Create(pName); },
-                           [=](Mutex* pMutex) { RecordCall(CallKind::MutexCreate, {Str(pName)}, Out(pMutex)); });
-    }
-    if (host::detail::InjectFault(host::CallSite::MutexCreate) || host::ConsumeFault(host::FaultSite::MutexCreate))
-    {
-        return nullptr;
-    }
     Mutex* pMutex    = new Mutex();
     pMutex->m_pState = new State();
     return pMutex;
 }
 
-VOID Mutex::Lock()
+VOID Mutex::State::Lock(Mutex* pMutex)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        RunRecorded([=] { Mutex::Lock(); }, [=]() { RecordCall(CallKind::MutexLock, {Obj(this)}, AnswerIn()); });
-        return;
-    }
-    m_pState->mutex.lock();
+    pMutex->m_pState->mutex.lock();
 }
 
-VOID Mutex::Unlock()
+VOID Mutex::State::Unlock(Mutex* pMutex)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        RunRecorded([=] { Mutex::Unlock(); }, [=]() { RecordCall(CallKind::MutexUnlock, {Obj(this)}, AnswerIn()); });
-        return;
-    }
-    m_pState->mutex.unlock();
+    pMutex->m_pState->mutex.unlock();
 }
 
-VOID Mutex::Destroy()
+VOID Mutex::State::Destroy(Mutex* pMutex)
 {
-    const Mutex* pSelf = this; // only its value is recorded, after the delete
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        RunRecorded([=] { Mutex::Destroy(); }, [=]() { RecordCall(CallKind::MutexDestroy, {Rel(pSelf)}, AnswerIn()); });
-        return;
-    }
-    delete m_pState;
-    delete this;
+    delete pMutex->m_pState;
+    delete pMutex;
 }

@@ -9,7 +9,7 @@
 #include "android/properties.h"
 #include "control/hostproperties.h"
 #include "internal/resethooks.h"
-#include "replay/recordhooks.h"
+#include "os/hostos.h"
 
 namespace
 {
@@ -45,17 +45,12 @@ std::string Trim(const std::string& text)
 }
 } // namespace
 
-extern "C" int property_get(const char* key, char* value, const char* default_value)
+namespace host
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return property_get(key, value, default_value); },
-                           [=](int length) {
-                               RecordCall(CallKind::PropertyGet,
-                                          {Str(key), Val(value != nullptr ? 1 : 0), Str(default_value)}, Code(length));
-                           });
-    }
+namespace os
+{
+int PropertyGet(const char* key, char* value, const char* default_value)
+{
     if (value == nullptr)
     {
         return 0;
@@ -71,17 +66,8 @@ extern "C" int property_get(const char* key, char* value, const char* default_va
     return static_cast<int>(length);
 }
 
-extern "C" int32_t property_get_int32(const char* key, int32_t default_value)
+int32_t PropertyGetInt32(const char* key, int32_t default_value)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return property_get_int32(key, default_value); },
-                           [=](int32_t found) {
-                               RecordCall(CallKind::PropertyGetInt32,
-                                          {Str(key), Val(static_cast<uint64_t>(default_value))}, Code(found));
-                           });
-    }
     std::string found;
     if (!LookUp(key, found) || found.empty())
     {
@@ -95,6 +81,8 @@ extern "C" int32_t property_get_int32(const char* key, int32_t default_value)
     }
     return static_cast<int32_t>(parsed);
 }
+} // namespace os
+} // namespace host
 
 namespace host
 {

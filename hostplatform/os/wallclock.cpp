@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "control/hostclock.h"
+#include "os/hostos.h"
 #include "os/wallclock.h"
-#include "replay/recordhooks.h"
 
 namespace
 {
@@ -15,17 +15,12 @@ std::tm    g_fixedTime{};   // guarded by g_clockMutex
 long       g_fixedMicroseconds = 0;
 } // namespace
 
-namespace WallClock
+namespace host
 {
-void Now(std::tm& localTime, long& microseconds)
+namespace os
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        RunRecorded([&] { Now(localTime, microseconds); },
-                    [=]() { RecordCall(CallKind::WallClockNow, {}, AnswerIn()); });
-        return;
-    }
+void WallClockNow(std::tm& localTime, long& microseconds)
+{
     {
         std::lock_guard<std::mutex> lock(g_clockMutex);
         if (g_fixed)
@@ -41,10 +36,8 @@ void Now(std::tm& localTime, long& microseconds)
     localtime_r(&seconds, &localTime);
     microseconds = static_cast<long>(now.tv_usec);
 }
-} // namespace WallClock
+} // namespace os
 
-namespace host
-{
 void SetWallClock(const std::tm& localTime, long microseconds)
 {
     std::lock_guard<std::mutex> lock(g_clockMutex);

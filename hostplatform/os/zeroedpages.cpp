@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "os/hostos.h"
 #include "os/zeroedpages.h"
-#include "replay/recordhooks.h"
 
 namespace
 {
@@ -30,16 +30,12 @@ bool UsesPages(size_t size)
 }
 } // namespace
 
-namespace ZeroedPages
+namespace host
 {
-void* Allocate(size_t size)
+namespace os
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return Allocate(size); }, [=](void* pMemory)
-                           { RecordCall(CallKind::ZeroedAllocate, {Val(size)}, Out(pMemory, size)); });
-    }
+void* ZeroedAllocate(size_t size)
+{
     if (size == 0)
     {
         return nullptr;
@@ -52,17 +48,8 @@ void* Allocate(size_t size)
     return (pMemory == MAP_FAILED) ? nullptr : pMemory;
 }
 
-void Free(void* pMemory, size_t size)
+void ZeroedFree(void* pMemory, size_t size)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        RunRecorded([=] { Free(pMemory, size); },
-                    [=]() {
-                        RecordCall(CallKind::ZeroedFree, {Rel(pMemory), Val(size)}, AnswerIn());
-                    });
-        return;
-    }
     if (pMemory == nullptr)
     {
         return;
@@ -74,4 +61,5 @@ void Free(void* pMemory, size_t size)
     }
     munmap(pMemory, size);
 }
-} // namespace ZeroedPages
+} // namespace os
+} // namespace host

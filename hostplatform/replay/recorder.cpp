@@ -42,14 +42,14 @@ Recorder& TheRecorder()
 }
 
 const char* const kKindNames[] = {
-#define HOST_CALL_KIND_NAME(kind, compares) #kind,
-    HOST_CALL_KINDS(HOST_CALL_KIND_NAME)
+#define HOST_CALL_KIND_NAME(kind, fault, site, group, compare) #kind,
+    HOST_CALLS(HOST_CALL_KIND_NAME)
 #undef HOST_CALL_KIND_NAME
 };
 
 const bool kKindCompares[] = {
-#define HOST_CALL_KIND_COMPARES(kind, compares) compares,
-    HOST_CALL_KINDS(HOST_CALL_KIND_COMPARES)
+#define HOST_CALL_KIND_COMPARES(kind, fault, site, group, compare) AnswerCompare::compare == AnswerCompare::Same,
+    HOST_CALLS(HOST_CALL_KIND_COMPARES)
 #undef HOST_CALL_KIND_COMPARES
 };
 

@@ -442,11 +442,11 @@ void IssueCall(CallReplayer::State& state, size_t index)
     answer.code          = 0;
     switch (args.Call().kind)
     {
-#define HOST_REPLAY_GROUP(kind, group)                                                                                 \
+#define HOST_REPLAY_GROUP(kind, fault, site, group, compare)                                                           \
     case CallKind::kind:                                                                                               \
         group(args, answer);                                                                                           \
         break;
-        HOST_REPLAY_GROUPS(HOST_REPLAY_GROUP)
+        HOST_CALLS(HOST_REPLAY_GROUP)
 #undef HOST_REPLAY_GROUP
     case CallKind::Count:
         break;

@@ -5,19 +5,18 @@
 #include <string>
 #include <unordered_map>
 
-#include "control/hostinjection.h"
 #include "control/hostsensor.h"
+#include "internal/faultpoint.h"
 #include "internal/ledgerrecord.h"
-#include "replay/recordhooks.h"
+#include "seam/sensorseam.h"
 #include "sensor/samplesource.h"
+#include "sensor/sensorcomponents.h"
 #include "sensor/sensorops.h"
 
 namespace host
 {
 namespace
 {
-
-const CHAR kDataBlockKind[] = "sensor data block";
 
 struct Connection
 {
@@ -92,27 +91,12 @@ Connection* OpenConnectionLocked(SensorState& state, const VOID* pHandle, const 
     return it->second.get();
 }
 
+} // namespace
+
+namespace sensor
+{
 INT Register(ChiDataSourceHandle* pHandle, UINT32 cameraId)
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded([=] { return Register(pHandle, cameraId); },
-                           [=](INT result)
-                           {
-                               AnswerIn answer = Code(result);
-                               answer.out.push_back(
-                                   HandedOut{(result == 0 && pHandle != nullptr) ? pHandle->pConnection : nullptr, 0});
-                               RecordCall(CallKind::SensorRegister,
-                                          {Val(reinterpret_cast<uintptr_t>(&Register)), Val(pHandle != nullptr ? 1 : 0),
-                                           Val(pHandle != nullptr ? pHandle->dataSourceType : 0), Val(cameraId)},
-                                          answer);
-                           });
-    }
-    if (detail::InjectFault(CallSite::SensorRegister))
-    {
-        return -1;
-    }
     SensorState&                state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (pHandle == nullptr)
@@ -139,25 +123,8 @@ INT Register(ChiDataSourceHandle* pHandle, UINT32 cameraId)
     detail::LedgerOpenSensorConnection();
     return 0;
 }
-
 INT Unregister(VOID* pConnectionHandle)
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded([=] { return Unregister(pConnectionHandle); },
-                           [=](INT result)
-                           {
-                               RecordCall(CallKind::SensorUnregister,
-                                          {Val(reinterpret_cast<uintptr_t>(&Unregister)),
-                                           result == 0 ? Rel(pConnectionHandle) : Obj(pConnectionHandle)},
-                                          Code(result));
-                           });
-    }
-    if (detail::InjectFault(CallSite::SensorUnregister))
-    {
-        return -1;
-    }
     SensorState&                state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     Connection*                 pConnection = OpenConnectionLocked(state, pConnectionHandle, "unregister");
@@ -174,6 +141,10 @@ INT Unregister(VOID* pConnectionHandle)
     detail::LedgerCloseSensorConnection();
     return 0;
 }
+} // namespace sensor
+
+namespace
+{
 
 /// Answers a time-window request with a new data block, or null when the window holds no sample.
 VOID* WindowRequestLocked(SensorState& state, const ChiDataSource& source, const ChiNCSDataRequest& request,
@@ -215,7 +186,7 @@ VOID* WindowRequestLocked(SensorState& state, const ChiDataSource& source, const
     pBlock->source         = samples;
     pBlock->first          = first;
     pBlock->count          = size;
-    detail::LedgerAddEntry(kDataBlockKind, pBlock->serial,
+    detail::LedgerAddEntry(LedgerKind::SensorDataBlock, pBlock->serial,
                            std::string(TypeName(pBlock->dataSourceType)) + " data block of " + std::to_string(size) +
                                " samples, camera " + std::to_string(pConnection->cameraId));
     VOID* pData = pBlock.get();
@@ -250,27 +221,13 @@ VOID* SampleRequestLocked(SensorState& state, const ChiDataSource& source, const
     return &block.oisAnswer;
 }
 
-VOID* GetData(ChiDataSource* pSource, ChiNCSDataRequest* pRequest, UINT32* pSize)
+} // namespace
+
+namespace sensor
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded(
-            [=] { return GetData(pSource, pRequest, pSize); },
-            [=](VOID* pData)
-            {
-                const ChiNCSTimeWindow* pWindow = pRequest != nullptr ? pRequest->pWindow : nullptr;
-                RecordCall(CallKind::SensorGetData,
-                           {Val(reinterpret_cast<uintptr_t>(&GetData)), Val(pSource != nullptr ? 1 : 0),
-                            Val(pSource != nullptr ? pSource->dataSourceType : 0),
-                            Obj(pSource != nullptr ? pSource->pHandle : nullptr), Val(pRequest != nullptr ? 1 : 0),
-                            Val(pRequest != nullptr ? pRequest->requestType : 0),
-                            Bytes(pWindow, sizeof(ChiNCSTimeWindow)),
-                            Val(pRequest != nullptr ? pRequest->sampleIndex : 0), Val(pSize != nullptr ? 1 : 0)},
-                           Out(pData));
-            });
-    }
-    if (detail::InjectFault(CallSite::SensorGetData))
+VOID* GetData(FaultPoint fault, ChiDataSource* pSource, ChiNCSDataRequest* pRequest, UINT32* pSize)
+{
+    if (fault.Fails())
     {
         if (pSize != nullptr)
         {
@@ -296,23 +253,8 @@ VOID* GetData(ChiDataSource* pSource, ChiNCSDataRequest* pRequest, UINT32* pSize
         return nullptr;
     }
 }
-
 VOID ReleaseData(ChiDataSource* pSource, VOID* pData)
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        RunRecorded([=] { ReleaseData(pSource, pData); },
-                    [=]()
-                    {
-                        RecordCall(CallKind::SensorReleaseData,
-                                   {Val(reinterpret_cast<uintptr_t>(&ReleaseData)), Val(pSource != nullptr ? 1 : 0),
-                                    Val(pSource != nullptr ? pSource->dataSourceType : 0),
-                                    Obj(pSource != nullptr ? pSource->pHandle : nullptr), Rel(pData)},
-                                   AnswerIn());
-                    });
-        return;
-    }
     if (pData == nullptr)
     {
         // A window without samples answers null; giving that back is how callers stay symmetric.
@@ -337,10 +279,9 @@ VOID ReleaseData(ChiDataSource* pSource, VOID* pData)
         detail::LedgerViolation("sensor release of data block %p on another connection than its own", pData);
     }
     block.released = true;
-    detail::LedgerRemoveEntry(kDataBlockKind, block.serial);
+    detail::LedgerRemoveEntry(LedgerKind::SensorDataBlock, block.serial);
 }
-
-} // namespace
+} // namespace sensor
 
 VOID SetSensorSamples(UINT32 dataSourceType, std::vector<MotionSample> samples)
 {
@@ -437,10 +378,11 @@ VOID FillSensorOps(ChiNCSOps* pOps)
     SensorState&                state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     const bool*                 withheld = state.withheld;
-    pOps->pfnRegister                    = withheld[static_cast<UINT32>(NcsOperation::Register)] ? nullptr : &Register;
-    pOps->pfnGetData                     = withheld[static_cast<UINT32>(NcsOperation::GetData)] ? nullptr : &GetData;
-    pOps->pfnReleaseData = withheld[static_cast<UINT32>(NcsOperation::ReleaseData)] ? nullptr : &ReleaseData;
-    pOps->pfnUnregister  = withheld[static_cast<UINT32>(NcsOperation::Unregister)] ? nullptr : &Unregister;
+    pOps->pfnRegister = withheld[static_cast<UINT32>(NcsOperation::Register)] ? nullptr : &seam::SensorRegister;
+    pOps->pfnGetData  = withheld[static_cast<UINT32>(NcsOperation::GetData)] ? nullptr : &seam::SensorGetData;
+    pOps->pfnReleaseData =
+        withheld[static_cast<UINT32>(NcsOperation::ReleaseData)] ? nullptr : &seam::SensorReleaseData;
+    pOps->pfnUnregister = withheld[static_cast<UINT32>(NcsOperation::Unregister)] ? nullptr : &seam::SensorUnregister;
 }
 
 void ResetSensors()
@@ -461,7 +403,7 @@ void ResetSensors()
         {
             if (!entry.second->released)
             {
-                LedgerRemoveEntry(kDataBlockKind, entry.second->serial);
+                LedgerRemoveEntry(LedgerKind::SensorDataBlock, entry.second->serial);
             }
         }
         connections.swap(state.connections);

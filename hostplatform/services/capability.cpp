@@ -6,7 +6,7 @@
 #include "chi/extensionmodule.h"
 #include "control/hostservices.h"
 #include "internal/resethooks.h"
-#include "replay/recordhooks.h"
+#include "services/servicecomponents.h"
 #include "vev/vevcapability.h"
 
 namespace
@@ -19,98 +19,38 @@ std::atomic<INT32>      g_anchorSelectionType{0};
 ExtensionCameraInfo     g_cameraInfo[ExtensionMaxCameras];
 } // namespace
 
-namespace Vev
+namespace host
 {
-namespace Adapter
+namespace services
 {
-namespace Common
+uint32_t SceneMode(const Capability* /*pCapability*/)
 {
-VEVCapability* VEVCapability::GetInstance()
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return VEVCapability::GetInstance(); }, [=](VEVCapability* pCapability)
-                           { RecordCall(CallKind::CapabilityInstance, {}, Out(pCapability)); });
-    }
-    static VEVCapability s_capability;
-    return &s_capability;
-}
-
-uint32_t VEVCapability::GetSceneMode() const
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return VEVCapability::GetSceneMode(); },
-                           [=](uint32_t mode) { RecordCall(CallKind::CapabilitySceneMode, {Obj(this)}, Code(mode)); });
-    }
     return g_sceneMode.load();
 }
 
-uint32_t VEVCapability::GetLogicalCameraId() const
+uint32_t LogicalCameraId(const Capability* /*pCapability*/)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return VEVCapability::GetLogicalCameraId(); }, [=](uint32_t id)
-                           { RecordCall(CallKind::CapabilityLogicalCameraId, {Obj(this)}, Code(id)); });
-    }
     return g_logicalCameraId.load();
 }
 
-int32_t VEVCapability::GetDeviceType(uint32_t logicalCameraId) const
+int32_t DeviceType(const Capability* /*pCapability*/, uint32_t logicalCameraId)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded(
-            [=] { return VEVCapability::GetDeviceType(logicalCameraId); },
-            [=](int32_t type) {
-                RecordCall(CallKind::CapabilityDeviceType, {Obj(this), Val(logicalCameraId)}, Code(type));
-            });
-    }
     std::lock_guard<std::mutex> lock(g_deviceTypeMutex);
     auto                        it = g_deviceTypes.find(logicalCameraId);
     return (it != g_deviceTypes.end()) ? it->second : 0;
 }
-} // namespace Common
-} // namespace Adapter
-} // namespace Vev
 
-ExtensionModule* ExtensionModule::GetInstance()
+INT32 AnchorSelectionType(const ExtensionModule* /*pModule*/)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return ExtensionModule::GetInstance(); }, [=](ExtensionModule* pModule)
-                           { RecordCall(CallKind::ExtensionInstance, {}, Out(pModule)); });
-    }
-    static ExtensionModule s_module;
-    return &s_module;
-}
-
-INT32 ExtensionModule::EnableMFNRAnchorSelectionAlgorithmType() const
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return ExtensionModule::EnableMFNRAnchorSelectionAlgorithmType(); }, [=](INT32 type)
-                           { RecordCall(CallKind::ExtensionAnchorSelection, {Obj(this)}, Code(type)); });
-    }
     return g_anchorSelectionType.load();
 }
 
-const ExtensionCameraInfo* ExtensionModule::GetCameraInfoTable() const
+const ExtensionCameraInfo* CameraInfoTable(const ExtensionModule* /*pModule*/)
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return ExtensionModule::GetCameraInfoTable(); }, [=](const ExtensionCameraInfo* pTable)
-                           { RecordCall(CallKind::ExtensionCameraInfoTable, {Obj(this)}, Out(pTable)); });
-    }
     return g_cameraInfo;
 }
+} // namespace services
+} // namespace host
 
 namespace host
 {

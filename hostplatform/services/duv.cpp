@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "control/hostduv.h"
-#include "replay/recordhooks.h"
+#include "services/servicecomponents.h"
 
 namespace
 {
@@ -16,23 +16,12 @@ UINT64                           g_publicationCount = 0; // guarded by g_duvMute
 std::atomic<bool>                g_present{true};
 } // namespace
 
-namespace DUV
+namespace host
 {
-INT32 DUVService::PublishData(UINT32 key, const UINT16* pSize, const VOID* pData)
+namespace services
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return DUVService::PublishData(key, pSize, pData); },
-                           [=](INT32 result)
-                           {
-                               UINT16 size = pSize != nullptr ? *pSize : 0;
-                               RecordCall(
-                                   CallKind::DuvPublish,
-                                   {Obj(this), Val(key), Val(pSize != nullptr ? 1 : 0), Val(size), Bytes(pData, size)},
-                                   Code(result));
-                           });
-    }
+INT32 DuvPublish(DUV::DUVService* /*pService*/, UINT32 key, const UINT16* pSize, const VOID* pData)
+{
     host::DuvPublication publication;
     publication.key     = key;
     publication.hasSize = pSize != nullptr;
@@ -53,18 +42,13 @@ INT32 DUVService::PublishData(UINT32 key, const UINT16* pSize, const VOID* pData
     return 0;
 }
 
-DUVService* GetDUVInstance()
+DUV::DUVService* DuvInstance()
 {
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return GetDUVInstance(); },
-                           [=](DUVService* pService) { RecordCall(CallKind::DuvInstance, {}, Out(pService)); });
-    }
-    static DUVService s_service;
+    static DUV::DUVService s_service;
     return g_present.load() ? &s_service : nullptr;
 }
-} // namespace DUV
+} // namespace services
+} // namespace host
 
 namespace host
 {

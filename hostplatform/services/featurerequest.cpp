@@ -6,7 +6,6 @@
 
 #include "chi/chilog.h"
 #include "control/hostrequest.h"
-#include "replay/recordhooks.h"
 
 namespace
 {
@@ -38,34 +37,22 @@ __attribute__((format(printf, 6, 7))) VOID LogF2Req(UINT32 level, INT priority, 
 
 namespace host
 {
-UINT32 HostUsecaseRequest::GetAppFrameNumber() const
+UINT32 HostUsecaseRequest::AppFrameNumber(const HostUsecaseRequest* pRequest)
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded([=] { return HostUsecaseRequest::GetAppFrameNumber(); }, [=](UINT32 number)
-                           { RecordCall(CallKind::UsecaseAppFrameNumber, {Obj(this)}, Code(number)); });
-    }
-    return m_appFrameNumber;
+    return pRequest->m_appFrameNumber;
 }
 
-ChiFeature2UsecaseRequestObject* HostRequestObject::GetUsecaseRequestObject() const
+ChiFeature2UsecaseRequestObject* HostRequestObject::UsecaseLookup(const HostRequestObject* pRequest)
 {
-    if (detail::RecordingThisCall())
-    {
-        using namespace detail;
-        return RunRecorded([=] { return HostRequestObject::GetUsecaseRequestObject(); },
-                           [=](ChiFeature2UsecaseRequestObject* pUsecase)
-                           { RecordCall(CallKind::UsecaseRequestLookup, {Obj(this)}, Out(pUsecase)); });
-    }
-    m_lookups.fetch_add(1);
-    if (m_pUsecaseRequestObj == nullptr)
+    pRequest->m_lookups.fetch_add(1);
+    ChiFeature2UsecaseRequestObject* pUsecase = pRequest->m_pUsecaseRequestObj;
+    if (pUsecase == nullptr)
     {
         LogF2Req(ChxLogLevelError, ANDROID_LOG_ERROR, "[ERROR]", "E", __LINE__, "m_pUsecaseRequestObj is nullptr!");
         return nullptr;
     }
     LogF2Req(ChxLogLevelInfo, ANDROID_LOG_INFO, "[ INFO]", "I", __LINE__,
-             "m_pUsecaseRequestObj is not nullptr, frameNum=%u!", m_pUsecaseRequestObj->GetAppFrameNumber());
-    return m_pUsecaseRequestObj;
+             "m_pUsecaseRequestObj is not nullptr, frameNum=%u!", pUsecase->GetAppFrameNumber());
+    return pUsecase;
 }
 } // namespace host

@@ -57,18 +57,6 @@ namespace Adapter
 {
 namespace VEDA
 {
-VEDAPlatformImpl* VEDAPlatformImpl::GetInstance()
-{
-    if (host::detail::RecordingThisCall())
-    {
-        using namespace host::detail;
-        return RunRecorded([=] { return VEDAPlatformImpl::GetInstance(); },
-                           [=](VEDAPlatformImpl* pService) { RecordCall(CallKind::VedaInstance, {}, Out(pService)); });
-    }
-    static VEDAPlatformImpl s_service;
-    return &s_service;
-}
-
 void VEDAPlatformImpl::AddDataInfo(const char* pTag, const char* pSourceFile, const char* pFunction, int line,
                                    const char* pFormat, ...)
 {

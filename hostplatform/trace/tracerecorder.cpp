@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "control/hosttrace.h"
-#include "replay/recordhooks.h"
+#include "trace/tracecomponents.h"
 
 namespace HolderTrace
 {
@@ -54,28 +54,20 @@ void Keep(const host::TraceEvent& event)
 }
 } // namespace
 
-namespace HolderTrace
+namespace host
 {
-VOID BeginSection(Section section, UINT64 argument)
+namespace trace
 {
-    using namespace host::detail;
-    if (RecordingThisCall())
-    {
-        RecordAlone(CallKind::TraceBegin, {Val(static_cast<uint64_t>(section)), Val(argument)}, AnswerIn());
-    }
+VOID Begin(Section section, UINT64 argument)
+{
     host::TraceEvent event = Stamped(host::TraceEvent::Type::Begin);
     event.section          = section;
     event.argument         = argument;
     Keep(event);
 }
 
-VOID EndSection(Section section)
+VOID End(Section section)
 {
-    using namespace host::detail;
-    if (RecordingThisCall())
-    {
-        RecordAlone(CallKind::TraceEnd, {Val(static_cast<uint64_t>(section))}, AnswerIn());
-    }
     host::TraceEvent event = Stamped(host::TraceEvent::Type::End);
     event.section          = section;
     Keep(event);
@@ -83,14 +75,6 @@ VOID EndSection(Section section)
 
 VOID Decision(Walk walk, UINT32 sequenceId, bool taken, Reason reason)
 {
-    using namespace host::detail;
-    if (RecordingThisCall())
-    {
-        RecordAlone(CallKind::TraceDecision,
-                    {Val(static_cast<uint64_t>(walk)), Val(sequenceId), Val(taken ? 1u : 0u),
-                     Val(static_cast<uint64_t>(reason))},
-                    AnswerIn());
-    }
     host::TraceEvent event = Stamped(host::TraceEvent::Type::Decision);
     event.walk             = walk;
     event.sequenceId       = sequenceId;
@@ -99,20 +83,16 @@ VOID Decision(Walk walk, UINT32 sequenceId, bool taken, Reason reason)
     Keep(event);
 }
 
-VOID Report(Note note, UINT64 first, UINT64 second)
+VOID Note(HolderTrace::Note note, UINT64 first, UINT64 second)
 {
-    using namespace host::detail;
-    if (RecordingThisCall())
-    {
-        RecordAlone(CallKind::TraceNote, {Val(static_cast<uint64_t>(note)), Val(first), Val(second)}, AnswerIn());
-    }
     host::TraceEvent event = Stamped(host::TraceEvent::Type::Note);
     event.note             = note;
     event.argument         = first;
     event.second           = second;
     Keep(event);
 }
-} // namespace HolderTrace
+} // namespace trace
+} // namespace host
 
 namespace host
 {

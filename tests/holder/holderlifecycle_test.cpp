@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "hostplatform/control/hostfaults.h"
+#include "hostplatform/control/hostinjection.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/logcapture.h"
 #include "support/casename.h"
@@ -145,7 +145,7 @@ TEST_F(HolderLifecycleTest, SetDestroyFlagMarksOnlyImageTbms)
 
 TEST_F(HolderLifecycleTest, CreateFailsCleanlyWhenItsLockCannotBeMade)
 {
-    host::FailNext(host::FaultSite::MutexCreate);
+    host::FailNextCalls(host::CallSite::MutexCreate);
     EXPECT_EQ(ChiTBMHolder::Create(4), nullptr);
     EXPECT_EQ(host::LogsContaining("Failed to create lock of TBMHolder").size(), 1u);
     DestroyHolder(0);
@@ -156,7 +156,7 @@ TEST_F(HolderLifecycleTest, AnnouncementWithoutHolderLockFilesNothing)
     ChiStream                           stream = {};
     ChiFeature2Base::ChiFeaturePortData port   = {{0, 0, test::kImagePortId, 3, 0}, "ImageOut", &stream, 0, 0};
     ChiTBMHolderManager::GetInstance();
-    host::FailNext(host::FaultSite::MutexCreate);
+    host::FailNextCalls(host::CallSite::MutexCreate);
     ChiTBMHolderManager::GetInstance()->OnTargetBufferManagerCreated(m_pImage, 4, &port, 0, test::kImagePortId,
                                                                      test::kMetadataPortId);
     EXPECT_EQ(ChiTBMHolderManager::GetInstance()->m_pTBMHolders[4], nullptr);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "hostplatform/control/hostfaults.h"
+#include "hostplatform/control/hostinjection.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/logcapture.h"
 #include "support/casename.h"
@@ -486,7 +486,7 @@ TEST_F(ManagerWithoutLocksTest, RegistryWorksWhenItsLocksCannotBeMade)
     {
         GTEST_SKIP() << "the manager already exists in this process";
     }
-    host::FailNext(host::FaultSite::MutexCreate, 2);
+    host::FailNextCalls(host::CallSite::MutexCreate, 2);
     ChiTBMHolderManager* pManager = ChiTBMHolderManager::GetInstance();
     ASSERT_NE(pManager, nullptr);
     EXPECT_EQ(ChiTBMHolderManager::sLock, nullptr);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "chi/chimetadata.h"
-#include "hostplatform/control/hostfaults.h"
+#include "hostplatform/control/hostinjection.h"
 #include "hostplatform/control/logcapture.h"
 #include "support/casename.h"
 #include "support/holdertest.h"
@@ -75,7 +75,7 @@ TEST_F(ReannouncementTest, RawTbmAnnouncedWhenNoNewHolderCanBeMadeIsRefused)
 
     TestCamera& fresh = AnnounceCamera(kHdrCamera, Hdr(false));
     host::ClearLogs();
-    host::FailNext(host::FaultSite::MutexCreate);
+    host::FailNextCalls(host::CallSite::MutexCreate);
     AnnouncePort(fresh, fresh.Image());
 
     EXPECT_TRUE(ErrorLogged("no holder for cameraId 5"));
@@ -101,7 +101,7 @@ TEST_F(ReannouncementTest, FirstAnnouncementWhenNoHolderCanBeMadeIsRefused)
     later.announce     = false;
     TestCamera& second = AnnounceCamera(kPlainCamera, later);
     host::ClearLogs();
-    host::FailNext(host::FaultSite::MutexCreate);
+    host::FailNextCalls(host::CallSite::MutexCreate);
     AnnouncePort(second, second.Image());
     EXPECT_TRUE(ErrorLogged("no holder for cameraId 3"));
     EXPECT_EQ(Manager()->m_pTBMHolders[kPlainCamera], nullptr);

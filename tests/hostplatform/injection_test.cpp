@@ -19,7 +19,6 @@
 #include "device/devicepath.h"
 #include "framework/camerabufferlibrary.h"
 #include "hostplatform/control/hostbuffers.h"
-#include "hostplatform/control/hostfaults.h"
 #include "hostplatform/control/hostinjection.h"
 #include "hostplatform/control/hostmetadata.h"
 #include "hostplatform/control/hostsensor.h"
@@ -535,7 +534,7 @@ TEST_F(InjectionSwitchTest, ChosenSiteFailsAtItsNthCallWhateverCameBefore)
 TEST_F(InjectionSwitchTest, OlderFaultSwitchesStillFailWhileCounting)
 {
     host::ArmCallCounting();
-    host::FailNext(host::FaultSite::MutexCreate);
+    host::FailNextCalls(host::CallSite::MutexCreate);
     EXPECT_EQ(Mutex::Create("switched"), nullptr);
     Mutex* pMutex = Mutex::Create("next");
     ASSERT_NE(pMutex, nullptr);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "hostplatform/control/hostfaults.h"
+#include "hostplatform/control/hostinjection.h"
 #include "vx/libwrapper.h"
 #include "support/devicetree.h"
 #include "support/holdertest.h"
@@ -80,7 +80,7 @@ TEST_F(LibWrapperTest, FailedOpenIsNotCached)
     m_tree.InstallLibrary(TBM_TEST_LOADER_LIBRARY, kDevicePath);
     WrapperPtr      pWrapper(vx::CreateLibWrapper(kDevicePath));
     vx::LibWrapper& wrapper = *pWrapper;
-    host::FailNext(host::FaultSite::LibraryOpen);
+    host::FailNextCalls(host::CallSite::LibraryOpen);
     EXPECT_EQ(wrapper.preFetchFunction("LoaderTestAnswer"), nullptr);
     EXPECT_NE(wrapper.preFetchFunction("LoaderTestAnswer"), nullptr);
 }

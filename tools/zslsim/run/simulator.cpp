@@ -19,9 +19,6 @@ namespace zslsim
 namespace
 {
 
-/// The kind under which the sensor service records data blocks it handed out.
-const char kSensorDataKind[] = "sensor data block";
-
 /// The ledgers as counts. Other outstanding platform resources are counted with the ledger they
 /// belong to: sensor data blocks with the sensor connections, platform heap blocks with the mappings
 /// (memory the library holds), so that a clean count means a clean report.
@@ -35,7 +32,7 @@ Ledgers ReadLedgers()
     counts.violations = ledger.Violations().size();
     for (const host::OutstandingEntry& entry : ledger.OutstandingEntries())
     {
-        if (entry.kind == kSensorDataKind)
+        if (entry.kind == host::LedgerKind::SensorDataBlock)
         {
             counts.sensors++;
         }
