@@ -24,6 +24,12 @@ inline uint64_t Hash(uint64_t a, uint64_t b)
     return Mix(Mix(a) ^ (b * 0xD6E8FEB86659FD93ull));
 }
 
+/// Hash(a, b) given Mix(a), for many keys of one `a`.
+inline uint64_t HashOfMixed(uint64_t mixedA, uint64_t b)
+{
+    return Mix(mixedA ^ (b * 0xD6E8FEB86659FD93ull));
+}
+
 /// Uniform in [0, 1) from 53 of the bits.
 inline double UnitOf(uint64_t bits)
 {
@@ -35,11 +41,14 @@ inline double UnitOf(uint64_t bits)
 /// hash per value.
 inline double NormalOf(uint64_t bits)
 {
-    double sum = 0.0;
+    // The four sixteenths summed as integers: every partial sum of them is exact in a double, so this
+    // is the sum of the four uniforms to the last bit.
+    uint64_t whole = 0;
     for (int i = 0; i < 4; i++)
     {
-        sum += static_cast<double>((bits >> (16 * i)) & 0xFFFFu) * (1.0 / 65536.0);
+        whole += (bits >> (16 * i)) & 0xFFFFu;
     }
+    double sum = static_cast<double>(whole) * (1.0 / 65536.0);
     return (sum - 2.0 + 2.0 / 65536.0) * 1.7320508075688772;
 }
 
