@@ -61,10 +61,13 @@ struct Texture
                v <= static_cast<float>(height) - 1.0f;
     }
 
-    /// The texel nearest to (u, v) in [0, width − 1] × [0, height − 1].
+    /// The texel nearest to (u, v) in [0, width − 1] × [0, height − 1]. The halves are truncated through
+    /// int32_t (any texture's side fits), which a processor converts in one instruction.
     float NearestInside(float u, float v) const
     {
-        return texels[static_cast<size_t>(v + 0.5f) * width + static_cast<size_t>(u + 0.5f)];
+        size_t i = static_cast<size_t>(static_cast<int32_t>(u + 0.5f));
+        size_t j = static_cast<size_t>(static_cast<int32_t>(v + 0.5f));
+        return texels[j * width + i];
     }
 };
 
