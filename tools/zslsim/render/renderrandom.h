@@ -41,14 +41,12 @@ inline double UnitOf(uint64_t bits)
 /// hash per value.
 inline double NormalOf(uint64_t bits)
 {
-    // The four sixteenths summed as integers: every partial sum of them is exact in a double, so this
-    // is the sum of the four uniforms to the last bit.
-    uint64_t whole = 0;
-    for (int i = 0; i < 4; i++)
-    {
-        whole += (bits >> (16 * i)) & 0xFFFFu;
-    }
-    double sum = static_cast<double>(whole) * (1.0 / 65536.0);
+    // The four sixteenths summed as integers (pairs side by side in 32-bit lanes): every partial sum
+    // of them is exact in a double, so this is the sum of the four uniforms to the last bit.
+    constexpr uint64_t kLanes = 0x0000FFFF0000FFFFull;
+    uint64_t           pairs  = (bits & kLanes) + ((bits >> 16) & kLanes);
+    uint64_t           whole  = (pairs & 0xFFFFFFFFull) + (pairs >> 32);
+    double             sum    = static_cast<double>(whole) * (1.0 / 65536.0);
     return (sum - 2.0 + 2.0 / 65536.0) * 1.7320508075688772;
 }
 
