@@ -21,13 +21,10 @@ long RoundHalfAway(double value)
     {
         return std::lround(value);
     }
+    // Without branches: the remainder's side is noise, a branch on it would be mispredicted half the time.
     long   whole = static_cast<long>(value);
     double rest  = value - static_cast<double>(whole);
-    if (rest >= 0.5)
-    {
-        return whole + 1;
-    }
-    return rest <= -0.5 ? whole - 1 : whole;
+    return whole + static_cast<long>(rest >= 0.5) - static_cast<long>(rest <= -0.5);
 }
 } // namespace
 
