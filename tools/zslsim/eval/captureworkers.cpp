@@ -15,6 +15,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace zslsim
 {
@@ -50,19 +51,28 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
-/// The worker's life: its tasks in order, each outcome written as it comes. Never returns: the
-/// parent's state (its streams, its atexit work) is not the worker's to flush or run.
+/// The worker's life: its tasks in order, each outcome written as it comes. They run on a thread of
+/// the worker's own: the forking thread's thread-local state (such as the thread id the trace keeps
+/// for it) belongs to the parent's thread, and a run must see its own. Never returns: the parent's
+/// state (its streams, its atexit work) is not the worker's to flush or run.
 [[noreturn]] void WorkerMain(int fd, const std::vector<size_t>& tasks, const CaptureTask& task)
 {
-    for (size_t t : tasks)
-    {
-        if (!WriteAll(fd, OutcomeRecord(t, task(t))))
+    bool        sent = true;
+    std::thread runner(
+        [&]
         {
-            _exit(3);
-        }
-    }
+            for (size_t t : tasks)
+            {
+                if (!WriteAll(fd, OutcomeRecord(t, task(t))))
+                {
+                    sent = false;
+                    return;
+                }
+            }
+        });
+    runner.join();
     close(fd);
-    _exit(0);
+    _exit(sent ? 0 : 3);
 }
 
 std::string HowItEnded(int status)
