@@ -96,7 +96,8 @@ in >= 95 % of captures, a margin over newest whose interval is above 0, no worse
                       directory DIR as scenario files (CONDITION-INDEX.json); zslsim FILE replays one
                       with the same frames and the same selection
   Every FILE and DIR is checked before the run. Progress goes to stderr: one line rewritten in
-  place on a terminal, otherwise a line per tenth.
+  place on a terminal, otherwise a line per tenth; after the run, a line per failed capture in
+  capture order.
 
 Exit status:
   0  the run completed, every expectation held and the ledgers are clean (eval: every capture ran
