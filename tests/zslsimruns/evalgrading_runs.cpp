@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -358,11 +359,25 @@ EvalWritten EvaluateWithJobs(uint32_t jobs, const std::string& dir)
     return written;
 }
 
+/// A directory for one test's files, removed with everything in it however the test ends.
+struct ScratchDir
+{
+    std::string path = (std::filesystem::temp_directory_path() / "zslsim-evaljobs-XXXXXX").string();
+    bool        made = mkdtemp(&path[0]) != nullptr;
+
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 TEST(EvalJobs, AnyNumberOfWorkersWritesTheSameFiguresAndLeavesNoProcess)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zslsim-evaljobs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    const EvalWritten inProcess = EvaluateWithJobs(0, pattern);
+    const ScratchDir scratch;
+    ASSERT_TRUE(scratch.made);
+    const std::string& pattern   = scratch.path;
+    const EvalWritten  inProcess = EvaluateWithJobs(0, pattern);
     ASSERT_EQ(inProcess.status, 0);
     // Twelve captures: the CSV has a row for each, the JSON every condition.
     EXPECT_EQ(std::count(inProcess.csv.begin(), inProcess.csv.end(), '\n'), 13);
@@ -382,7 +397,6 @@ TEST(EvalJobs, AnyNumberOfWorkersWritesTheSameFiguresAndLeavesNoProcess)
         EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
         EXPECT_EQ(errno, ECHILD);
     }
-    std::filesystem::remove_all(pattern);
 }
 
 } // namespace
