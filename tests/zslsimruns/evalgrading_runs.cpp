@@ -1,9 +1,18 @@
 // Pixel grading of the evaluation: the eligible set leaves out every frame a selection rule refuses,
-// a library pick outside it is no pick, a capture rebuilds to the same run, and a few dozen seeded
-// captures through the real library keep it near the sharpest frame and ahead of a random pick.
+// a library pick outside it is no pick, a capture rebuilds to the same run, a few dozen seeded
+// captures through the real library keep it near the sharpest frame and ahead of a random pick, and
+// the figures do not depend on how many worker processes ran the captures.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -308,6 +317,86 @@ TEST(EvalWorstCaptures, AreTheLowestLibraryRatiosWorstFirst)
     EXPECT_EQ(worst[2].capture, 3u);
     EXPECT_EQ(zslsim::DumpPath("/tmp/d", worst[1]), "/tmp/d/c-1.json");
     EXPECT_EQ(zslsim::WorstCaptures(grades, 10).size(), 4u);
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream     file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+/// What one evaluation run wrote: its exit status, the table and the files.
+struct EvalWritten
+{
+    int         status = -1;
+    std::string table;
+    std::string json;
+    std::string csv;
+    std::string svg;
+};
+
+/// A few captures of three conditions (interleaved across the workers), the files in `dir`.
+EvalWritten EvaluateWithJobs(uint32_t jobs, const std::string& dir)
+{
+    zslsim::EvalOptions options;
+    options.captures   = 4;
+    options.seed       = 5;
+    options.conditions = {"tremor-4hz-shaky", "walking", "fps-60"};
+    options.progress   = false;
+    options.jobs       = jobs;
+    options.jsonPath   = dir + "/figures.json";
+    options.csvPath    = dir + "/captures.csv";
+    options.svgPath    = dir + "/plot.svg";
+    std::ostringstream table;
+    EvalWritten        written;
+    written.status = zslsim::RunEvaluation(options, table);
+    written.table  = table.str();
+    written.json   = FileText(options.jsonPath);
+    written.csv    = FileText(options.csvPath);
+    written.svg    = FileText(options.svgPath);
+    return written;
+}
+
+/// A directory for one test's files, removed with everything in it however the test ends.
+struct ScratchDir
+{
+    std::string path = (std::filesystem::temp_directory_path() / "zslsim-evaljobs-XXXXXX").string();
+    bool        made = mkdtemp(&path[0]) != nullptr;
+
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+TEST(EvalJobs, AnyNumberOfWorkersWritesTheSameFiguresAndLeavesNoProcess)
+{
+    const ScratchDir scratch;
+    ASSERT_TRUE(scratch.made);
+    const std::string& pattern   = scratch.path;
+    const EvalWritten  inProcess = EvaluateWithJobs(0, pattern);
+    ASSERT_EQ(inProcess.status, 0);
+    // Twelve captures: the CSV has a row for each, the JSON every condition.
+    EXPECT_EQ(std::count(inProcess.csv.begin(), inProcess.csv.end(), '\n'), 13);
+    EXPECT_NE(inProcess.json.find("\"walking\""), std::string::npos);
+    EXPECT_NE(inProcess.json.find("\"fps-60\""), std::string::npos);
+    for (uint32_t jobs : {1u, 3u, 7u})
+    {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        const EvalWritten workers = EvaluateWithJobs(jobs, pattern);
+        EXPECT_EQ(workers.status, 0);
+        EXPECT_EQ(workers.table, inProcess.table);
+        EXPECT_EQ(workers.json, inProcess.json);
+        EXPECT_EQ(workers.csv, inProcess.csv);
+        EXPECT_EQ(workers.svg, inProcess.svg);
+        // Every worker was waited for: this process has no child left, not even a zombie.
+        errno = 0;
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
 }
 
 } // namespace

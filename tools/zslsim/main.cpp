@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "eval/captureworkers.h"
 #include "eval/eval.h"
 #include "hostplatform/control/logcapture.h"
 #include "report/chrometrace.h"
@@ -37,6 +38,7 @@ const int ExitExpectFailed  = 1;
 const int ExitScenarioError = 2;
 
 const uint32_t MaxCaptures = 100000;
+const uint32_t MaxJobs     = 1024;
 
 /// Closes the line of an argument that is not understood at all.
 const char HelpHint[] = "; zslsim --help lists the options";
@@ -45,7 +47,7 @@ const char Help[] =
     R"(usage: zslsim [SCENARIO.json | -] [--json FILE|-] [--svg FILE|-] [--trace FILE|-] [--log]
               [--log-level LEVELS] [--quiet] [--keep-device DIR]
        zslsim eval [--captures N] [--seed S] [--condition NAME]... [--scoring LIB]
-              [--json FILE] [--csv FILE] [--svg FILE] [--dump-worst N DIR]
+              [--jobs N] [--json FILE] [--csv FILE] [--svg FILE] [--dump-worst N DIR]
        zslsim --print-scenario
        zslsim --help | --version
 
@@ -97,6 +99,8 @@ in >= 95 % of captures, a margin over newest whose interval is above 0, no worse
   --scoring LIB       the scoring library the captures load: reference (the default, framesel/),
                       none (no scoring library: the library's order without scores), or the path of
                       any library with the scoring entry points
+  --jobs N            worker processes the captures run in, 1 to 1024 (default: the CPUs zslsim may
+                      run on); every figure and file is the same for any N
   --json FILE         also write the figures per condition and rule as JSON
   --csv FILE          also write one row per capture: best frame, each rule's frame and ratio
   --svg FILE          also write box plots of pick/sharpest per condition and rule
@@ -104,12 +108,14 @@ in >= 95 % of captures, a margin over newest whose interval is above 0, no worse
                       directory DIR as scenario files (CONDITION-INDEX.json); zslsim FILE replays one
                       with the same frames and the same selection
   Every FILE and DIR is checked before the run. Progress goes to stderr: one line rewritten in
-  place on a terminal, otherwise a line per tenth.
+  place on a terminal, otherwise a line per tenth; after the run, a line per failed capture in
+  capture order.
 
 Exit status:
   0  the run completed, every expectation held and the ledgers are clean (eval: every capture ran
      with clean ledgers)
-  1  an expectation failed or a ledger is not clean (eval: a capture failed)
+  1  an expectation failed or a ledger is not clean (eval: a capture failed or its
+     worker process died; stderr names it)
   2  a bad command line or a scenario that cannot run (nothing ran), or an output that could not
      be written: one line on stderr (for a scenario: the file, the place in it and the problem)
 
@@ -492,6 +498,10 @@ std::string ReadEvalValue(const std::string& argument, const std::string& value,
     {
         return ReadNumber(value, 0, UINT32_MAX, options.seed);
     }
+    if (argument == "--jobs")
+    {
+        return ReadNumber(value, 1, MaxJobs, options.jobs);
+    }
     if (argument == "--condition")
     {
         options.conditions.push_back(value);
@@ -545,7 +555,8 @@ std::string ReadDumpWorst(int argc, char** argv, int& index, zslsim::EvalOptions
 std::string ParseEvalArguments(int argc, char** argv, zslsim::EvalOptions& options)
 {
     static const char* const kValued[] = {"--captures", "--seed", "--condition", "--scoring",
-                                          "--json",     "--csv",  "--svg"};
+                                          "--jobs",     "--json", "--csv",       "--svg"};
+    options.jobs                       = zslsim::AvailableCpus();
     for (int index = 2; index < argc; index++)
     {
         std::string argument = argv[index];

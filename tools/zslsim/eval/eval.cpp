@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "eval/capturegrading.h"
+#include "eval/captureoutcome.h"
+#include "eval/captureworkers.h"
 #include "eval/conditions.h"
 #include "eval/worstcaptures.h"
 #include "run/simulator.h"
@@ -113,6 +115,23 @@ bool WriteOutputs(const EvalOptions& options, const std::vector<CaptureGrade>& g
     return written;
 }
 
+/// Capture `index` of `condition` run and graded.
+CaptureOutcome RunCapture(const EvalOptions& options, const std::string& condition, uint32_t index)
+{
+    if (options.beforeCapture)
+    {
+        options.beforeCapture(condition, index);
+    }
+    RunOptions runOptions;
+    runOptions.quiet         = true;
+    const Scenario  scenario = EvalCapture(options, condition, index);
+    const RunResult run      = RunScenario(scenario, runOptions);
+    CaptureOutcome  outcome;
+    outcome.grade.condition = condition;
+    outcome.graded          = GradeCapture(scenario, run, options.seed, index, outcome.grade, outcome.fault);
+    return outcome;
+}
+
 } // namespace
 
 std::vector<std::string> SelectedConditions(const std::vector<std::string>& filters)
@@ -142,35 +161,39 @@ Scenario EvalCapture(const EvalOptions& options, const std::string& condition, u
 
 std::vector<CaptureGrade> GradeCaptures(const EvalOptions& options, uint32_t& failedRuns)
 {
-    RunOptions runOptions;
-    runOptions.quiet = true;
-
     const std::vector<std::string> names = SelectedConditions(options.conditions);
-    const Progress                 progress(options, names.size() * options.captures);
-    std::vector<CaptureGrade>      grades;
-    size_t                         done = 0;
-    failedRuns                          = 0;
-    for (const std::string& name : names)
+    const size_t                   count = names.size() * options.captures;
+    const Progress                 progress(options, count);
+    // Task t is capture t % captures of condition t / captures: the order the figures list them in.
+    const CaptureTask run = [&](size_t task)
+    { return RunCapture(options, names[task / options.captures], static_cast<uint32_t>(task % options.captures)); };
+    std::vector<CaptureOutcome> outcomes;
+    if (options.jobs == 0)
     {
-        for (uint32_t index = 0; index < options.captures; ++index)
+        for (size_t task = 0; task < count; ++task)
         {
-            const Scenario  scenario = EvalCapture(options, name, index);
-            const RunResult run      = RunScenario(scenario, runOptions);
-            CaptureGrade    grade;
-            grade.condition = name;
-            std::string fault;
-            if (GradeCapture(scenario, run, options.seed, index, grade, fault))
-            {
-                grades.push_back(grade);
-            }
-            else
-            {
-                ++failedRuns;
-                std::cerr << "eval: " << name << " capture " << index << " (seed " << options.seed
-                          << ") failed: " << fault << "\n";
-            }
-            progress.Show(++done);
+            outcomes.push_back(run(task));
+            progress.Show(task + 1);
         }
+    }
+    else
+    {
+        outcomes = RunInWorkers(count, options.jobs, run, [&](size_t done) { progress.Show(done); });
+    }
+    std::vector<CaptureGrade> grades;
+    failedRuns = 0;
+    for (size_t task = 0; task < outcomes.size(); ++task)
+    {
+        const std::string& name = names[task / options.captures];
+        if (outcomes[task].graded)
+        {
+            grades.push_back(outcomes[task].grade);
+            grades.back().condition = name;
+            continue;
+        }
+        ++failedRuns;
+        std::cerr << "eval: " << name << " capture " << task % options.captures << " (seed " << options.seed
+                  << ") failed: " << outcomes[task].fault << "\n";
     }
     progress.Close();
     return grades;

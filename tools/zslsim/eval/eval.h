@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ struct EvalOptions
     /// Progress as one line rewritten with '\r' (a terminal); false: a plain line at every tenth of
     /// the captures, which a log file keeps apart.
     bool progressInPlace = true;
+    /// Worker processes the captures run in (forked; see captureworkers.h); 0 runs them one after
+    /// another in this process. The figures are the same either way.
+    uint32_t jobs = 0;
+    /// Called before each capture runs, in the process that runs it (tests: a worker that dies).
+    std::function<void(const std::string& condition, uint32_t index)> beforeCapture;
 };
 
 /// The names of the conditions `filters` selects (every name holding one of them as a substring).
@@ -37,7 +43,8 @@ std::vector<std::string> SelectedConditions(const std::vector<std::string>& filt
 /// Capture `index` of the condition named `condition` as the evaluation runs it.
 Scenario EvalCapture(const EvalOptions& options, const std::string& condition, uint32_t index);
 
-/// Runs and grades the captures; false with `fault` per failed run listed on stderr.
+/// Runs and grades the captures, in capture order; `failedRuns` counts those that do not count, each
+/// listed on stderr with its fault (in capture order, once all have run).
 std::vector<CaptureGrade> GradeCaptures(const EvalOptions& options, uint32_t& failedRuns);
 
 /// Whether a condition meets the bar, in words: the library within 5 % in at least 95 % of the

@@ -26,6 +26,9 @@ constexpr double kStillPx = 0.01;
 /// Points of a row's exposure at which its path is measured to choose the instants.
 constexpr int kPathPoints = 9;
 
+/// Pixels of a row whose texels AddInside finds together.
+constexpr uint32_t kSpan = 64;
+
 Angles Less(const Angles& a, const Angles& b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
@@ -97,16 +100,46 @@ void FrameRenderer::AddRow(const Texture& scene, const Angles& turn, uint32_t ro
     float  vN = v0 + dv * static_cast<float>(m_width - 1);
     if (scene.Holds(u0, v0) && scene.Holds(uN, vN))
     {
-        for (uint32_t col = 0; col < m_width; col++)
-        {
-            pAccumulator[col] +=
-                scene.NearestInside(u0 + du * static_cast<float>(col), v0 + dv * static_cast<float>(col));
-        }
+        AddInside(scene, u0, v0, du, dv, pAccumulator);
         return;
     }
     for (uint32_t col = 0; col < m_width; col++)
     {
         pAccumulator[col] += scene.Nearest(u0 + du * static_cast<float>(col), v0 + dv * static_cast<float>(col));
+    }
+}
+
+void FrameRenderer::AddInside(const Texture& scene, float u0, float v0, float du, float dv, float* pAccumulator) const
+{
+    // The texel coordinates of a whole span are worked out first, a loop of fixed length the compiler
+    // turns into vector instructions (the same float arithmetic, lane by lane); then the texels are added.
+    int32_t is[kSpan];
+    int32_t js[kSpan];
+    for (uint32_t base = 0; base < m_width; base += kSpan)
+    {
+        const int32_t  first = static_cast<int32_t>(base);
+        const uint32_t count = std::min(kSpan, m_width - base);
+        if (count == kSpan)
+        {
+            for (int32_t k = 0; k < static_cast<int32_t>(kSpan); k++)
+            {
+                is[k] = Texture::NearestTexel(u0 + du * static_cast<float>(first + k));
+                js[k] = Texture::NearestTexel(v0 + dv * static_cast<float>(first + k));
+            }
+        }
+        else
+        {
+            for (int32_t k = 0; k < static_cast<int32_t>(count); k++)
+            {
+                is[k] = Texture::NearestTexel(u0 + du * static_cast<float>(first + k));
+                js[k] = Texture::NearestTexel(v0 + dv * static_cast<float>(first + k));
+            }
+        }
+        float* pSpan = pAccumulator + base;
+        for (uint32_t k = 0; k < count; k++)
+        {
+            pSpan[k] += scene.texels[scene.IndexOf(is[k], js[k])];
+        }
     }
 }
 

@@ -56,6 +56,9 @@ private:
     /// Adds the texture as seen at `turn` along row `row` into `accumulator`.
     void AddRow(const Texture& scene, const Angles& turn, uint32_t row, float* pAccumulator) const;
 
+    /// AddRow's texels for a row that stays inside the texture: at u0 + du × col, v0 + dv × col.
+    void AddInside(const Texture& scene, float u0, float v0, float du, float dv, float* pAccumulator) const;
+
     RenderSettings m_settings;
     uint32_t       m_width;
     uint32_t       m_height;

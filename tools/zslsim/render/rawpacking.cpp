@@ -56,6 +56,41 @@ void PackGroup(const std::vector<uint16_t>& pixels, size_t first, uint32_t bits,
     pOut[count] = lows;
 }
 
+/// PackGroup of a whole group read straight from `pIn`: the same bytes, without the bounds check
+/// on every pixel or the depth's tests.
+template <uint32_t Bits> void PackWholeGroup(const uint16_t* pIn, uint8_t* pOut)
+{
+    if constexpr (Bits == 16)
+    {
+        pOut[0] = static_cast<uint8_t>(pIn[0] & 0xFFu);
+        pOut[1] = static_cast<uint8_t>(pIn[0] >> 8);
+    }
+    else
+    {
+        constexpr size_t   kCount = Bits == 10 ? 4 : 2;
+        constexpr uint32_t kLow   = Bits - 8;
+        constexpr uint32_t kMask  = (1u << kLow) - 1u;
+        uint32_t           lows   = 0;
+        for (size_t k = 0; k < kCount; k++)
+        {
+            pOut[k] = static_cast<uint8_t>((pIn[k] >> kLow) & 0xFFu);
+            lows |= static_cast<uint32_t>(pIn[k] & kMask) << (k * kLow);
+        }
+        pOut[kCount] = static_cast<uint8_t>(lows);
+    }
+}
+
+/// Packs the whole groups that fit both the pixels and the bytes; the next pixel and byte after them.
+template <uint32_t Bits>
+void PackWholeGroups(const std::vector<uint16_t>& pixels, const Group& group, uint8_t* pBytes, size_t size,
+                     size_t& first, size_t& at)
+{
+    for (; first + group.pixels <= pixels.size() && at + group.bytes <= size; first += group.pixels, at += group.bytes)
+    {
+        PackWholeGroup<Bits>(pixels.data() + first, pBytes + at);
+    }
+}
+
 void UnpackGroup(const uint8_t* pIn, uint32_t bits, uint16_t* pOut, size_t count)
 {
     if (bits == 16)
@@ -80,8 +115,22 @@ void PackRaw(const std::vector<uint16_t>& pixels, uint32_t bits, uint8_t* pBytes
     {
         return;
     }
-    for (size_t first = 0, at = 0; first < pixels.size() && at + group.bytes <= size;
-         first += group.pixels, at += group.bytes)
+    size_t first = 0;
+    size_t at    = 0;
+    switch (bits)
+    {
+    case 10:
+        PackWholeGroups<10>(pixels, group, pBytes, size, first, at);
+        break;
+    case 12:
+        PackWholeGroups<12>(pixels, group, pBytes, size, first, at);
+        break;
+    default:
+        PackWholeGroups<16>(pixels, group, pBytes, size, first, at);
+        break;
+    }
+    // A last group the pixels fill only in part, padded with zeros.
+    for (; first < pixels.size() && at + group.bytes <= size; first += group.pixels, at += group.bytes)
     {
         PackGroup(pixels, first, bits, pBytes + at);
     }

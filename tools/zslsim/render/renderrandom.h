@@ -24,6 +24,12 @@ inline uint64_t Hash(uint64_t a, uint64_t b)
     return Mix(Mix(a) ^ (b * 0xD6E8FEB86659FD93ull));
 }
 
+/// Hash(a, b) given Mix(a), for many keys of one `a`.
+inline uint64_t HashOfMixed(uint64_t mixedA, uint64_t b)
+{
+    return Mix(mixedA ^ (b * 0xD6E8FEB86659FD93ull));
+}
+
 /// Uniform in [0, 1) from 53 of the bits.
 inline double UnitOf(uint64_t bits)
 {
@@ -35,11 +41,12 @@ inline double UnitOf(uint64_t bits)
 /// hash per value.
 inline double NormalOf(uint64_t bits)
 {
-    double sum = 0.0;
-    for (int i = 0; i < 4; i++)
-    {
-        sum += static_cast<double>((bits >> (16 * i)) & 0xFFFFu) * (1.0 / 65536.0);
-    }
+    // The four sixteenths summed as integers (pairs side by side in 32-bit lanes): every partial sum
+    // of them is exact in a double, so this is the sum of the four uniforms to the last bit.
+    constexpr uint64_t kLanes = 0x0000FFFF0000FFFFull;
+    uint64_t           pairs  = (bits & kLanes) + ((bits >> 16) & kLanes);
+    uint64_t           whole  = (pairs & 0xFFFFFFFFull) + (pairs >> 32);
+    double             sum    = static_cast<double>(whole) * (1.0 / 65536.0);
     return (sum - 2.0 + 2.0 / 65536.0) * 1.7320508075688772;
 }
 

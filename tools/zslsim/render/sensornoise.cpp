@@ -10,6 +10,23 @@ namespace zslsim
 {
 namespace render
 {
+namespace
+{
+/// std::lround without the library call: halves away from zero. The truncation and the remainder are
+/// exact for any value a pixel can take; beyond 2^52 the library decides.
+long RoundHalfAway(double value)
+{
+    constexpr double kExact = 4503599627370496.0;
+    if (!(std::fabs(value) < kExact))
+    {
+        return std::lround(value);
+    }
+    // Without branches: the remainder's side is noise, a branch on it would be mispredicted half the time.
+    long   whole = static_cast<long>(value);
+    double rest  = value - static_cast<double>(whole);
+    return whole + static_cast<long>(rest >= 0.5) - static_cast<long>(rest <= -0.5);
+}
+} // namespace
 
 uint32_t BitsOf(StreamFormat format)
 {
@@ -51,17 +68,22 @@ RenderedFrame ReadOut(const std::vector<float>& reflectance, uint32_t width, uin
     frame.readNoise  = noisy ? levels.readNoise : 0.0;
     frame.shotGain   = noisy ? levels.shotGain : 0.0;
     frame.pixels.resize(reflectance.size());
-    double range    = levels.white - levels.black;
-    double variance = frame.readNoise * frame.readNoise;
-    for (size_t i = 0; i < reflectance.size(); i++)
+    double         range    = levels.white - levels.black;
+    double         variance = frame.readNoise * frame.readNoise;
+    long           white    = static_cast<long>(levels.white);
+    const float*   pIn      = reflectance.data();
+    uint16_t*      pOut     = frame.pixels.data();
+    const size_t   count    = reflectance.size();
+    const uint64_t key      = Mix(seed);
+    for (size_t i = 0; i < count; i++)
     {
-        double signal = std::max(0.0, static_cast<double>(reflectance[i])) * range;
+        double signal = std::max(0.0, static_cast<double>(pIn[i])) * range;
         double value  = levels.black + signal;
         if (noisy)
         {
-            value += std::sqrt(variance + frame.shotGain * signal) * NormalOf(Hash(seed, i));
+            value += std::sqrt(variance + frame.shotGain * signal) * NormalOf(HashOfMixed(key, i));
         }
-        frame.pixels[i] = static_cast<uint16_t>(std::clamp(std::lround(value), 0L, static_cast<long>(levels.white)));
+        pOut[i] = static_cast<uint16_t>(std::clamp(RoundHalfAway(value), 0L, white));
     }
     return frame;
 }

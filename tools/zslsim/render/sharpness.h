@@ -23,5 +23,18 @@ double GradientEnergyRatio(const RenderedFrame& frame, const RenderedFrame& refe
 /// GradientEnergyRatio kept within (0, 1]: at least 1e-6, at most 1.
 double RelativeSharpness(const RenderedFrame& frame, const RenderedFrame& reference);
 
+/// A reference render with its energy measured once, for the many frames graded against it.
+struct SharpnessReference
+{
+    explicit SharpnessReference(RenderedFrame rendered);
+
+    RenderedFrame frame;
+    double        energy = 0.0; ///< its gradient energy; 0 for an image too small to measure
+};
+
+/// GradientEnergyRatio and RelativeSharpness against a reference measured beforehand: the same values.
+double GradientEnergyRatio(const RenderedFrame& frame, const SharpnessReference& reference);
+double RelativeSharpness(const RenderedFrame& frame, const SharpnessReference& reference);
+
 } // namespace render
 } // namespace zslsim

@@ -62,10 +62,13 @@ struct Texture
     }
 
     /// The texel nearest to (u, v) in [0, width − 1] × [0, height − 1].
-    float NearestInside(float u, float v) const
-    {
-        return texels[static_cast<size_t>(v + 0.5f) * width + static_cast<size_t>(u + 0.5f)];
-    }
+    float NearestInside(float u, float v) const { return texels[IndexOf(NearestTexel(u), NearestTexel(v))]; }
+
+    /// The index of the texel nearest to texel coordinate `u` in [0, side − 1]: truncated through int32_t
+    /// (any texture's side fits), which a processor converts in one instruction.
+    static int32_t NearestTexel(float u) { return static_cast<int32_t>(u + 0.5f); }
+
+    size_t IndexOf(int32_t i, int32_t j) const { return static_cast<size_t>(j) * width + static_cast<size_t>(i); }
 };
 
 /// What a pixel centred on each texel of `scene` reads: the mean of the scene over the pixel's area

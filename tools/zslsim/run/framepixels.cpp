@@ -44,16 +44,16 @@ bool FramePixels::Write(const FrameSpec& frame, const std::vector<host::HostTbm*
     return true;
 }
 
-const render::RenderedFrame& FramePixels::ReferenceOf(const FrameSpec& frame)
+const render::SharpnessReference& FramePixels::ReferenceOf(const FrameSpec& frame)
 {
     if (!frame.faces.empty())
     {
-        m_faceReference = m_pRenderer->RenderReference(frame);
-        return m_faceReference;
+        m_faceReference.emplace(m_pRenderer->RenderReference(frame));
+        return *m_faceReference;
     }
     if (!m_plainReference)
     {
-        m_plainReference = m_pRenderer->RenderReference(frame);
+        m_plainReference.emplace(m_pRenderer->RenderReference(frame));
     }
     return *m_plainReference;
 }

@@ -13,6 +13,7 @@
 #include "render/cameratruth.h"
 #include "render/framerender.h"
 #include "render/renderedframe.h"
+#include "render/sharpness.h"
 #include "scenario/scenario.h"
 
 namespace zslsim
@@ -41,14 +42,14 @@ public:
     std::vector<MotionPoint> OisSamples(uint64_t firstNs, uint64_t lastNs);
 
 private:
-    const render::RenderedFrame& ReferenceOf(const FrameSpec& frame);
+    const render::SharpnessReference& ReferenceOf(const FrameSpec& frame);
 
     render::CameraTruth                    m_truth;
     std::unique_ptr<render::FrameRenderer> m_pRenderer; ///< null unless the scenario renders
     /// The reference of every frame without faces (they all see the same chart); made on first use.
-    std::optional<render::RenderedFrame> m_plainReference;
-    render::RenderedFrame                m_faceReference; ///< of the last frame with faces
-    std::map<uint32_t, double>           m_sharpness;     ///< by seq
+    std::optional<render::SharpnessReference> m_plainReference;
+    std::optional<render::SharpnessReference> m_faceReference; ///< of the last frame with faces
+    std::map<uint32_t, double>                m_sharpness;     ///< by seq
 };
 
 } // namespace zslsim
