@@ -1,9 +1,11 @@
 // The host's trace recorder: the holder's sections, decisions and notes, kept in a bounded in-memory log
 // with a monotonic timestamp and the reporting thread.
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "control/hosttrace.h"
@@ -27,9 +29,27 @@ uint64_t MonotonicNs()
     return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
+// A forked child's one thread inherits its parent thread's cached id; counting forks lets that
+// thread see its cache is stale and ask again.
+std::atomic<uint32_t> g_forks{0};
+
+void CountForkInChild()
+{
+    g_forks.fetch_add(1, std::memory_order_relaxed);
+}
+
 uint64_t ThreadId()
 {
-    static thread_local const uint64_t s_id = static_cast<uint64_t>(syscall(SYS_gettid));
+    static const int s_forkHandler = pthread_atfork(nullptr, nullptr, &CountForkInChild);
+    (void)s_forkHandler;
+    static thread_local uint64_t s_id    = 0;
+    static thread_local uint32_t s_forks = 0;
+    const uint32_t               forks   = g_forks.load(std::memory_order_relaxed);
+    if (s_id == 0 || s_forks != forks)
+    {
+        s_id    = static_cast<uint64_t>(syscall(SYS_gettid));
+        s_forks = forks;
+    }
     return s_id;
 }
 

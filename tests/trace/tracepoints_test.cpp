@@ -2,6 +2,9 @@
 // sections nest per thread around its decisions, a frame's build and release are sections, the
 // recorder keeps a bounded log, and a traced road replays without mismatch.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -106,6 +109,26 @@ TEST_F(TracePointTest, EventsNameTheirThread)
     EXPECT_NE(events[0].threadId, events[1].threadId);
     EXPECT_LE(events[0].timeNs, events[1].timeNs);
     EXPECT_LE(events[1].timeNs, events[2].timeNs);
+}
+
+TEST_F(TracePointTest, AForkedChildsEventsNameItsOwnThread)
+{
+    host::EnableTrace(true);
+    HolderTrace::Decision(HolderTrace::Walk::Consumer, 1, true, HolderTrace::Reason::Taken); // caches the id
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        host::ClearTrace();
+        HolderTrace::Decision(HolderTrace::Walk::Consumer, 2, true, HolderTrace::Reason::Taken);
+        const std::vector<TraceEvent> events = host::TraceEvents();
+        const bool named = events.size() == 1 && events[0].threadId == static_cast<uint64_t>(syscall(SYS_gettid));
+        _exit(named ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's event carried its parent's thread id";
 }
 
 /// Checks that each thread's sections close in the reverse order they opened, that every decision
