@@ -43,6 +43,9 @@ InjectionState& State()
 
 thread_local bool t_uncounted = false;
 
+/// Mirrors `armed` so that a call made while the switch is off costs one load, not the lock.
+std::atomic<bool> g_armed{false};
+
 /// FailNextCalls: calls still to fail at each site, apart from the count; `g_anyPending` is the sum,
 /// read first so that a call finds nothing pending with one load.
 std::atomic<UINT32> g_pending[static_cast<UINT32>(CallSite::Count)];
@@ -89,7 +92,8 @@ VOID Start(UINT64 failAt, bool bySite, CallSite failSite)
 {
     InjectionState&             state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.armed     = true;
+    state.armed = true;
+    g_armed.store(true, std::memory_order_release);
     state.failAt    = failAt;
     state.bySite    = bySite;
     state.failSite  = failSite;
@@ -126,7 +130,8 @@ VOID DisarmCallCounting()
 {
     InjectionState&             state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.armed  = false;
+    state.armed = false;
+    g_armed.store(false, std::memory_order_release);
     state.failAt = 0;
     state.bySite = false;
 }
@@ -181,7 +186,7 @@ bool ThreadIsUncounted()
 
 bool InjectFault(CallSite site)
 {
-    if (!t_uncounted)
+    if (!t_uncounted && g_armed.load(std::memory_order_acquire))
     {
         InjectionState&             state = State();
         std::lock_guard<std::mutex> lock(state.mutex);
@@ -198,7 +203,8 @@ void ResetInjection()
 {
     InjectionState&             state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.armed     = false;
+    state.armed = false;
+    g_armed.store(false, std::memory_order_release);
     state.failAt    = 0;
     state.bySite    = false;
     state.siteCount = 0;
