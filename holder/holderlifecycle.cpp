@@ -12,14 +12,12 @@ typedef int (*FindsharpframeDeinitFn)(void** ppHandle);
 }
 
 ChiTBMHolder::ChiTBMHolder(UINT32 cameraId)
-    : m_phyCameraId(cameraId), m_selectParameter(*new FrameSelectFrameParameter())
+    : m_phyCameraId(cameraId), m_selectParameter(new FrameSelectFrameParameter())
 {
 }
 
-ChiTBMHolder::~ChiTBMHolder()
-{
-    delete &m_selectParameter;
-}
+// Here, where the selection record is complete, so that its pointer can free it.
+ChiTBMHolder::~ChiTBMHolder() = default;
 
 ChiTBMHolder* ChiTBMHolder::Create(UINT32 cameraId)
 {

@@ -276,7 +276,7 @@ INT ChiTBMHolder::SelectZSLFrames(VOID* pRequest)
     HOLDER_TRACE_NOTE(LastShutter, lastShutter, request.apkcaptime);
 
     size_t                     slotCount = static_cast<size_t>(consumerCount) + producerCount;
-    FrameSelectFrameParameter& parameter = m_selectParameter;
+    FrameSelectFrameParameter& parameter = *m_selectParameter;
     parameter.Reset(slotCount);
     if (parameter.SlotCount() != slotCount)
     {

@@ -463,9 +463,9 @@ private:
     /// The per-frame lists of a selection, kept from one selection to the next so that a selection
     /// pays for the frames it examines, not for the queue's length. Used only inside SelectZSLFrames
     /// (callers serialise selections per holder).
-    /// Lives on the heap, made with the holder and freed with it, so that this declaration needs no
+    /// Made with the holder and freed with it; held by pointer so that this declaration needs no
     /// definition of the record.
-    FrameSelectFrameParameter& m_selectParameter;
+    std::unique_ptr<FrameSelectFrameParameter> m_selectParameter;
 
     /// The memory of a selection's offset list between selections (empty, capacity kept).
     std::vector<INT32> m_selectOffsets;
