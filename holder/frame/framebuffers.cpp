@@ -163,7 +163,7 @@ INT FrameImpl::InsertBuffer(UINT32 index, CameraBufferPtr buffer)
         VEV_FRAME_LOGE("insertBuffer: invalid index %u!", index);
         return -1;
     }
-    m_buffers.insert(m_buffers.begin() + static_cast<std::ptrdiff_t>(index), buffer);
+    m_buffers.insert(index, buffer);
     return 0;
 }
 
@@ -187,7 +187,7 @@ VOID FrameImpl::deleteBuffer(std::shared_ptr<vx::VxaIppFrame> frame, INT index)
             m_deleteBufferCallback(*pFrame, index);
         }
     }
-    m_buffers.erase(m_buffers.begin() + static_cast<std::ptrdiff_t>(index));
+    m_buffers.erase(static_cast<size_t>(index));
 }
 
 std::shared_ptr<vx::VxaIppFrame> FrameImpl::VevCreateFrame(CameraBufferPtr buffer)

@@ -23,6 +23,14 @@ FrameImpl::FrameImpl(std::vector<CameraBufferPtr>&& buffers, std::shared_ptr<Vev
     FinishConstruction();
 }
 
+FrameImpl::FrameImpl(CameraBufferPtr buffer, std::shared_ptr<VevFrameMetadata> halMeta, UINT32 physicalCameraId)
+    : m_halMeta(std::move(halMeta))
+{
+    m_buffers.push_back(std::move(buffer));
+    m_physicalCameraIds.push_back(physicalCameraId);
+    FinishConstruction();
+}
+
 VOID FrameImpl::FinishConstruction()
 {
     Vev::Adapter::Common::VEVProxy* pProxy = Vev::Adapter::Common::VEVProxy::GetInstance();
@@ -47,7 +55,8 @@ FrameImpl::~FrameImpl()
         m_deleteCallback(*this);
     }
     m_halMeta.reset();
-    InvalidateFrame();
+    // What InvalidateFrame does to an idle frame, without its lock: nobody else can reach this one.
+    m_valid = false;
 }
 
 } // namespace VxCamera

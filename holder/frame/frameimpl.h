@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/inlinelist.h"
 #include "framework/vevframemetadata.h"
 #include "framework/vevproxy.h"
 #include "framework/vxframe.h"
@@ -29,25 +30,9 @@ static_assert(sizeof(FrameOisRecord) == 96, "FrameOisRecord layout");
 static const UINT32 FrameMaxOisRecords   = 256;
 static const UINT32 FrameJitterDataBytes = 32;
 
-/// The frame's buffer list. Its entries are released from the back when the list dies.
-class CameraBufferList : public std::vector<CameraBufferPtr>
-{
-public:
-    CameraBufferList() = default;
-    explicit CameraBufferList(const std::vector<CameraBufferPtr>& buffers) : std::vector<CameraBufferPtr>(buffers) {}
-    explicit CameraBufferList(std::vector<CameraBufferPtr>&& buffers) : std::vector<CameraBufferPtr>(std::move(buffers))
-    {
-    }
-    CameraBufferList(const CameraBufferList&)            = default;
-    CameraBufferList& operator=(const CameraBufferList&) = default;
-    ~CameraBufferList()
-    {
-        while (!empty())
-        {
-            pop_back();
-        }
-    }
-};
+/// The frame's buffer list, one or two entries in place. Its entries are released from the back
+/// when the list dies.
+typedef InlineList<CameraBufferPtr, 2> CameraBufferList;
 
 /// A frame: camera buffers, a shared frame metadata record, named custom buffers, side buffers,
 /// per-frame properties, a hold/release state machine and a delete callback that its creator
@@ -71,6 +56,9 @@ public:
     FrameImpl(std::vector<CameraBufferPtr>&& buffers, std::shared_ptr<VevFrameMetadata> halMeta,
               std::vector<UINT32>&& physicalCameraIds);
 
+    /// A frame of one camera's buffer, `physicalCameraId` its physical camera.
+    FrameImpl(CameraBufferPtr buffer, std::shared_ptr<VevFrameMetadata> halMeta, UINT32 physicalCameraId);
+
     /// Runs the delete callback while buffers and metadata are still in place, then lets them go.
     ~FrameImpl() override;
 
@@ -79,10 +67,10 @@ public:
 
     // Buffer list (framebuffers.cpp). Indexes are checked: negative or not below the count is invalid.
     UINT32                       getBufferCount() override { return static_cast<UINT32>(m_buffers.size()); }
-    std::vector<CameraBufferPtr> getCameraBuffers() const override { return m_buffers; }
+    std::vector<CameraBufferPtr> getCameraBuffers() const override { return m_buffers.ToVector(); }
     /// The buffer list itself, for this library's own release path: getCameraBuffers copies it.
-    const std::vector<CameraBufferPtr>& Buffers() const { return m_buffers; }
-    VOID                                addBuffer(CameraBufferPtr buffer) override { m_buffers.push_back(buffer); }
+    const CameraBufferList& Buffers() const { return m_buffers; }
+    VOID                    addBuffer(CameraBufferPtr buffer) override { m_buffers.push_back(buffer); }
     VOID  SetDeleteBuffer(FrameDeleteBufferCallback callback) override { m_deleteBufferCallback = std::move(callback); }
     VOID* getBuffer(INT index) override;
     INT   getFrameSizeInfo(UINT32* pWidth, UINT32* pHeight, UINT32* pSize, INT index) override;
@@ -387,7 +375,7 @@ private:
     FrameDeleteCallback               m_deleteCallback; ///< run by the destructor
     INT32                             m_grade = 0;
     std::shared_ptr<VevFrameMetadata> m_halMeta;
-    std::vector<UINT32>               m_physicalCameraIds; ///< one per buffer
+    InlineList<UINT32, 2>             m_physicalCameraIds; ///< one per buffer
     std::vector<UINT32>               m_physicalCameraMask;
     UINT32                            m_instanceId            = 0;
     UINT32                            m_colorFilterArrayType  = 0;

@@ -47,13 +47,29 @@ std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber)
     return pMetadata;
 }
 
+/// Unmaps each buffer that `pHolder` mapped; the result of the last one's release.
+CDKResult ReleaseBuffers(ChiTBMHolder* pHolder, const VxCamera::CameraBufferPtr* pBuffers, size_t count)
+{
+    CDKResult result = CDKResultSuccess;
+    for (size_t index = 0; index < count; index++)
+    {
+        result = pHolder->ReleaseVxCameraBuffer(pBuffers[index]);
+        if (result != CDKResultSuccess)
+        {
+            CHX_LOG_ERROR("ReleaseVxCameraBuffer failed %d!", result);
+        }
+    }
+    return result;
+}
+
 /// Unmaps the frame's buffers, gives the handle back and the registration: a frame's last duty.
+/// Only frames built here carry the callbacks that come here, so the frame is one of ours.
 VOID GiveBack(VxCamera::Frame& rFrame, ChiTBMHolder* pHolder, CHITARGETBUFFERINFOHANDLE hTargetBuffer)
 {
     // The request id is the sequence id the frame was built for; the app frame number may be unset.
     HOLDER_TRACE_SECTION(FrameRelease, rFrame.GetRequestID());
-    VxCamera::Frame* pFrame = &rFrame;
-    TBMHolderReleaseVxCameraFrame(pHolder, &pFrame);
+    const VxCamera::CameraBufferList& rBuffers = static_cast<VxCamera::FrameImpl&>(rFrame).Buffers();
+    ReleaseBuffers(pHolder, rBuffers.data(), rBuffers.size());
     TBMHolder_ReleaseTargetBuffer(pHolder, hTargetBuffer);
     TBMHolder_Unregister(pHolder);
 }
@@ -185,19 +201,6 @@ bool AcquireFrame(ChiTBMHolder* pHolder, UINT32 frameNumber, HandleSlot& rSlot)
     return true;
 }
 
-/// The frame's buffer list without a copy when the frame is one of ours; otherwise a copy in `rCopy`.
-const std::vector<VxCamera::CameraBufferPtr>& BuffersOf(const VxCamera::Frame&                  rFrame,
-                                                        std::vector<VxCamera::CameraBufferPtr>& rCopy)
-{
-    const VxCamera::FrameImpl* pImpl = dynamic_cast<const VxCamera::FrameImpl*>(&rFrame);
-    if (pImpl != nullptr)
-    {
-        return pImpl->Buffers();
-    }
-    rCopy = rFrame.getCameraBuffers();
-    return rCopy;
-}
-
 } // namespace
 
 INT32 TBMHolderGetVxCameraFrameEx1(TBMHolderFrameRequest* pRequest, VxaIppFrameList* pFrames)
@@ -224,7 +227,8 @@ INT32 TBMHolderGetVxCameraFrameEx1(TBMHolderFrameRequest* pRequest, VxaIppFrameL
                                  pRequest->sensorModeIndex, pMetadata);
     MarkHdrFeatureMode(pRequest->cameraId, *pMetadata);
 
-    std::shared_ptr<VxCamera::FrameImpl> pFrame = NewFrame({pBuffer}, pMetadata, {pHolder->m_phyCameraId});
+    std::shared_ptr<VxCamera::FrameImpl> pFrame =
+        std::make_shared<VxCamera::FrameImpl>(std::move(pBuffer), pMetadata, pHolder->m_phyCameraId);
     pFrame->SetSensorModeIndex(static_cast<UINT32>(pRequest->sensorModeIndex));
     pFrame->SetColorFilterArrayType(static_cast<UINT32>(pRequest->colorFilterType));
     pFrame->SetDeleteCallback([hTargetBuffer, pHolder](VxCamera::Frame& rFrame)
@@ -298,11 +302,11 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
     VxCamera::CameraBufferPtr pBuffer = pHolder->GetVxCameraBuffer(hTargetBuffer);
     pHolder->GetVevFrameMetadata(pRequest->cameraId, pRequest->frameNumber, pRequest->colorFilterType,
                                  pRequest->sensorModeIndex, pMetadata);
-    std::shared_ptr<DoFrame> pFrame = std::make_shared<DoFrame>(std::vector<VxCamera::CameraBufferPtr>{pBuffer},
-                                                                pMetadata, std::vector<UINT32>{pHolder->m_phyCameraId});
-    pFrame->m_slot                  = slot;
-    pRequest->handles               = pFrame->m_slot.data();
-    pRequest->frame                 = pFrame;
+    std::shared_ptr<DoFrame> pFrame =
+        std::make_shared<DoFrame>(std::move(pBuffer), std::move(pMetadata), pHolder->m_phyCameraId);
+    pFrame->m_slot    = slot;
+    pRequest->handles = pFrame->m_slot.data();
+    pRequest->frame   = pFrame;
     if (pRequest->frame == nullptr)
     {
         CHX_LOG_ERROR("Invalid pointer %p", static_cast<VOID*>(pRequest->frame.get()));
@@ -321,15 +325,12 @@ INT32 TBMHolderReleaseVxCameraFrame(ChiTBMHolder* pHolder, VxCamera::Frame** ppF
                       static_cast<VOID*>(pFrame));
         return CDKResultEInvalidPointer;
     }
-    CDKResult                              result = CDKResultSuccess;
-    std::vector<VxCamera::CameraBufferPtr> copy;
-    for (const VxCamera::CameraBufferPtr& pBuffer : BuffersOf(*pFrame, copy))
+    const VxCamera::FrameImpl* pImpl = dynamic_cast<const VxCamera::FrameImpl*>(pFrame);
+    if (pImpl != nullptr)
     {
-        result = pHolder->ReleaseVxCameraBuffer(pBuffer);
-        if (result != CDKResultSuccess)
-        {
-            CHX_LOG_ERROR("ReleaseVxCameraBuffer failed %d!", result);
-        }
+        // One of ours: its list is read in place instead of copied.
+        return ReleaseBuffers(pHolder, pImpl->Buffers().data(), pImpl->Buffers().size());
     }
-    return result;
+    std::vector<VxCamera::CameraBufferPtr> buffers = pFrame->getCameraBuffers();
+    return ReleaseBuffers(pHolder, buffers.data(), buffers.size());
 }
