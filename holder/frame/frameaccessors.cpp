@@ -162,22 +162,22 @@ UINT64 FrameImpl::GetSelectThumbNailTime()
 
 VOID FrameImpl::SetJitterData(VOID* pData)
 {
-    std::memcpy(m_jitterData, pData, sizeof(m_jitterData));
+    std::memcpy(Records().jitterData, pData, FrameJitterDataBytes);
 }
 
 VOID FrameImpl::GetJitterData(VOID* pData)
 {
-    std::memcpy(pData, m_jitterData, sizeof(m_jitterData));
+    std::memcpy(pData, RecordsRead().jitterData, FrameJitterDataBytes);
 }
 
 VOID FrameImpl::SetTnrMatrix(HMatrixBetweenFrames matrix)
 {
-    std::memcpy(&m_tnrMatrix, &matrix, sizeof(m_tnrMatrix));
+    std::memcpy(&Records().tnrMatrix, &matrix, sizeof(HMatrixBetweenFrames));
 }
 
 VOID FrameImpl::GetTnrMatrix(HMatrixBetweenFrames& rMatrix) const
 {
-    std::memcpy(&rMatrix, &m_tnrMatrix, sizeof(m_tnrMatrix));
+    std::memcpy(&rMatrix, &RecordsRead().tnrMatrix, sizeof(HMatrixBetweenFrames));
 }
 
 VOID FrameImpl::SetEISWorkModes(vx::HardwareModulesWorkMode& rModes)
@@ -193,7 +193,7 @@ INT FrameImpl::GetEISWorkModes(vx::HardwareModulesWorkMode& rModes)
 
 VOID FrameImpl::SetFacePortraitInfo(fDResultForPortraitInfoN info)
 {
-    std::memcpy(&m_facePortraitInfo, &info, sizeof(m_facePortraitInfo));
+    std::memcpy(&Records().facePortraitInfo, &info, sizeof(fDResultForPortraitInfoN));
     m_facePortraitInfoStatus = true;
 }
 
@@ -220,7 +220,7 @@ VOID FrameImpl::setExParamsData(INT index, VOID* pData)
 
 INT FrameImpl::getJpegName(std::string& rName) const
 {
-    rName = m_jpegName;
+    rName = RecordsRead().jpegName;
     return 0;
 }
 

@@ -36,9 +36,27 @@ VOID FrameImpl::FinishConstruction()
     Vev::Adapter::Common::VEVProxy* pProxy = Vev::Adapter::Common::VEVProxy::GetInstance();
     if (pProxy != nullptr && pProxy->m_pInitMetadataOps != nullptr)
     {
-        pProxy->m_pInitMetadataOps(&m_metadataOps);
+        // Only two of the table's 64 operations are ever used: the frame keeps those, not 512 bytes.
+        VevMetadataOps ops = {};
+        pProxy->m_pInitMetadataOps(&ops);
+        m_pGetVendorTagBase    = ops.pGetVendorTagBase;
+        m_pGetMetadataByHandle = ops.pGetMetadataByHandle;
     }
-    std::memset(&m_tnrMatrix, 0, sizeof(m_tnrMatrix));
+}
+
+FrameResultRecords& FrameImpl::Records()
+{
+    if (m_records == nullptr)
+    {
+        m_records.reset(new FrameResultRecords());
+    }
+    return *m_records;
+}
+
+const FrameResultRecords& FrameImpl::RecordsRead() const
+{
+    static const FrameResultRecords none;
+    return m_records == nullptr ? none : *m_records;
 }
 
 FrameImpl::~FrameImpl()

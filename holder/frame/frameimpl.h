@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/frameresultrecords.h"
 #include "frame/inlinelist.h"
 #include "framework/vevframemetadata.h"
 #include "framework/vevproxy.h"
@@ -27,8 +28,8 @@ struct FrameOisRecord
 
 static_assert(sizeof(FrameOisRecord) == 96, "FrameOisRecord layout");
 
-static const UINT32 FrameMaxOisRecords   = 256;
-static const UINT32 FrameJitterDataBytes = 32;
+static const UINT32 FrameMaxOisRecords = 256;
+static const size_t FrameOisBytes      = sizeof(FrameOisRecord) * FrameMaxOisRecords;
 
 /// The frame's buffer list, one or two entries in place. Its entries are released from the back
 /// when the list dies.
@@ -247,7 +248,7 @@ public:
     VOID   getCustomBufferByName(const CHAR*, VOID**) override {}
     VOID   setFlag(UINT32 flag) override { m_dropFlag = flag; }
     INT    getPQSettingMode(std::string&, INT) override { return 0; }
-    VOID   SetJpegName(std::string name) override { m_jpegName = name; }
+    VOID   SetJpegName(std::string name) override { Records().jpegName = name; }
     VOID   SetRefindexSeqId(INT seqId) override { m_refindexSeqId = seqId; }
     VOID   SetSeqId(INT seqId) override { m_seqId = seqId; }
     VOID   setCaptureIntent(UINT8 intent) override { m_captureIntent = intent; }
@@ -284,8 +285,8 @@ public:
     UINT64                   GetSensorTimeIndex() override { return m_sensorTimeIndex; }
     ORBDataPack*             GetORBData() override { return m_orbData; }
     VOID                     SetORBData(ORBDataPack* pData) override { m_orbData = pData; }
-    VOID                     SetSnapshotType(std::string type) override { m_snapshotType = type; }
-    std::string              GetSnapshotType() const override { return m_snapshotType; }
+    VOID                     SetSnapshotType(std::string type) override { Records().snapshotType = type; }
+    std::string              GetSnapshotType() const override { return RecordsRead().snapshotType; }
     VOID                     SetMagicMomentTime(INT64 time) override { m_magicMomentTime = time; }
     INT64                    GetMagicMomentTime() const override { return m_magicMomentTime; }
     VOID                     SetMagicMomentDeleteTime(INT64 time) override { m_magicMomentDeleteTime = time; }
@@ -310,7 +311,7 @@ public:
     UINT32                   GetFrameCaptureType() override { return m_frameCaptureType; }
     INT64                    GetCaptureTimestamp() override { return m_captureTimestamp; }
     VOID                     SetBshutterCapintent(UINT32 intent) override { m_bshutterCapintent = intent; }
-    fDResultForPortraitInfoN GetFacePortraitInfo() override { return m_facePortraitInfo; }
+    fDResultForPortraitInfoN GetFacePortraitInfo() override { return RecordsRead().facePortraitInfo; }
     bool                     GetFacePortraitInfoStatus() override { return m_facePortraitInfoStatus; }
     VOID                     SetStreamGetOisDataStatus(bool status) override { m_streamGetOisDataStatus = status; }
     bool                     GetStreamGetOisDataStatus() override { return m_streamGetOisDataStatus; }
@@ -343,95 +344,97 @@ private:
     VOID CopyIdentityFrom(FrameImpl& rOther);
     VOID CopyCapturePropertiesFromLocked(FrameImpl& rOther);
     VOID CopyResultPropertiesFromLocked(FrameImpl& rOther);
-    /// The OIS record array, all zero until written. Its 24 KiB are cleared when first reached rather
-    /// than with every frame built, since most frames never carry OIS records. Any thread.
+    /// The result records, allocated here on the first write.
+    FrameResultRecords& Records();
+    /// The result records to read: a shared empty set while none was written. Any thread.
+    const FrameResultRecords& RecordsRead() const;
+    /// The OIS record array, all zero until written. Its 24 KiB are allocated when first reached rather
+    /// than carried in every frame built (and cleared, and handed to the allocator as one large block),
+    /// since most frames never carry OIS records. Any thread.
     FrameOisRecord* OisRecords();
 
-    CameraBufferList                  m_buffers; ///< index 0 is the main buffer
-    std::shared_ptr<vdh_warp_info>    m_warpInfo;
-    std::shared_ptr<vdh_warp_roi>     m_warpRoi;
-    UINT32                            m_streamType      = 0;
-    UINT32                            m_dropFlag        = 0;
-    bool                              m_dropFlagForJpeg = false;
-    bool                              m_dualMatchFlag   = false; ///< true: dual handles differ in sequence id
-    std::string                       m_jpegName;
-    INT32                             m_frameNum       = 0;
-    UINT64                            m_chiFrameNumber = 0;
-    INT32                             m_lumaJpegSize   = 0;
-    CameraBufferPtr                   m_depthBuffer;
-    CameraBufferPtr                   m_lumBuffer;
-    CameraBufferPtr                   m_rgbdBuffer0;
-    CameraBufferPtr                   m_rgbdBuffer1;
-    CameraBufferPtr                   m_refYuvBuffer;
-    CameraBufferPtr                   m_refBodyMaskBuffer;
-    CameraBufferPtr                   m_refRawBuffer;
-    std::mutex                        m_customBufferLock;
-    CustomBufferMap                   m_customBuffers; ///< sorted by name; m_customBufferLock
-    vx::HardwareModulesWorkMode       m_eisWorkModes = {};
-    FLOAT                             m_zoomRatio    = 0.0f;
-    HMatrixBetweenFrames              m_tnrMatrix    = {};
-    capture_exif_info                 m_captureExifs = {}; ///< owns `data` (new[])
-    UINT64                            m_streamId     = 0;
-    FrameDeleteCallback               m_deleteCallback; ///< run by the destructor
-    INT32                             m_grade = 0;
-    std::shared_ptr<VevFrameMetadata> m_halMeta;
-    InlineList<UINT32, 2>             m_physicalCameraIds; ///< one per buffer
-    std::vector<UINT32>               m_physicalCameraMask;
-    UINT32                            m_instanceId            = 0;
-    UINT32                            m_colorFilterArrayType  = 0;
-    INT32                             m_sensorStageMode       = -1;
-    UINT32                            m_sensorModeIndex       = 0;
-    bool                              m_idcgDgainType         = false;
-    UINT32                            m_bpp                   = 0;
-    bool                              m_videoInsensorzoomType = false;
-    UINT32                            m_bshutterCapintent     = 0;
-    std::mutex                        m_frameCtrlLock;
-    std::condition_variable           m_frameCtrlCond;                ///< signalled when the frame turns idle
-    bool                              m_valid              = true;    ///< m_frameCtrlLock
-    bool                              m_busy               = false;   ///< m_frameCtrlLock
-    VevMetadataOps                    m_metadataOps        = {};      ///< filled at construction
-    ORBDataPack*                      m_orbData            = nullptr; ///< not owned
-    VOID*                             m_pExParams1         = nullptr; ///< not owned
-    VOID*                             m_pExParams0         = nullptr; ///< not owned
-    INT32                             m_curRequestState    = -1;
-    UINT32                            m_satChangeCameraId  = 0;
-    UINT32                            m_satOutputBufferNum = 0;
-    std::string                       m_snapshotType;
-    INT64                             m_magicMomentDeleteTime = -1;
-    INT64                             m_magicCaptureTime      = -1;
-    INT64                             m_magicMomentTime       = -1;
-    UINT32                            m_picSize               = 0;
-    INT32                             m_precaptureFlag        = 0;
-    INT32*                            m_preCaptureCropRegion  = nullptr; ///< not owned
-    INT32                             m_aeFrameType           = 0;
-    bool                              m_captureTimerMode      = false;
-    FrameOisRecord                    m_oisRecords[FrameMaxOisRecords]; ///< through OisRecords() only
-    std::once_flag                    m_oisRecordsZeroed;               ///< m_oisRecords cleared on first use
-    INT32                             m_oisRecordCount                   = 0;
-    UINT8                             m_jitterData[FrameJitterDataBytes] = {};
-    INT64                             m_livePhotoTimeStamp               = 0;
-    INT32                             m_sensorsetModeId                  = 0;
-    ChiRect                           m_frameDimension                   = {};
-    ChiRect                           m_cropInfo                         = {};
-    std::vector<UINT32>               m_postInstanceIds;
-    FrameDeleteBufferCallback         m_deleteBufferCallback; ///< used by deleteBuffer
-    UINT32                            m_currentVideoState      = 0;
-    UINT32                            m_onOffStreamState       = 0;
-    UINT32                            m_frameCaptureType       = 0xFFFFFFFF;
-    INT64                             m_captureTimestamp       = -1;
-    bool                              m_remosaicFlag           = false;
-    UINT64                            m_selectThumbNailTime    = 0;
-    UINT8                             m_captureIntent          = 0;
-    INT32                             m_refindexSeqId          = -1;
-    INT32                             m_seqId                  = -1;
-    bool                              m_facePortraitInfoStatus = false;
-    bool                              m_streamGetOisDataStatus = false;
-    FLOAT                             m_motionSpeed            = -1.0f;
-    fDResultForPortraitInfoN          m_facePortraitInfo       = {};
-    bool                              m_stabFlag               = false;
-    RectItem                          m_dzWindowCropRegion     = {};
-    UINT64                            m_sensorTimeIndex        = 0;
-    INT32                             m_frameOffset            = 0;
+    CameraBufferList                    m_buffers; ///< index 0 is the main buffer
+    std::shared_ptr<vdh_warp_info>      m_warpInfo;
+    std::shared_ptr<vdh_warp_roi>       m_warpRoi;
+    UINT32                              m_streamType      = 0;
+    UINT32                              m_dropFlag        = 0;
+    bool                                m_dropFlagForJpeg = false;
+    bool                                m_dualMatchFlag   = false; ///< true: dual handles differ in sequence id
+    INT32                               m_frameNum        = 0;
+    UINT64                              m_chiFrameNumber  = 0;
+    INT32                               m_lumaJpegSize    = 0;
+    CameraBufferPtr                     m_depthBuffer;
+    CameraBufferPtr                     m_lumBuffer;
+    CameraBufferPtr                     m_rgbdBuffer0;
+    CameraBufferPtr                     m_rgbdBuffer1;
+    CameraBufferPtr                     m_refYuvBuffer;
+    CameraBufferPtr                     m_refBodyMaskBuffer;
+    CameraBufferPtr                     m_refRawBuffer;
+    std::mutex                          m_customBufferLock;
+    CustomBufferMap                     m_customBuffers; ///< sorted by name; m_customBufferLock
+    vx::HardwareModulesWorkMode         m_eisWorkModes = {};
+    FLOAT                               m_zoomRatio    = 0.0f;
+    capture_exif_info                   m_captureExifs = {}; ///< owns `data` (new[])
+    UINT64                              m_streamId     = 0;
+    FrameDeleteCallback                 m_deleteCallback; ///< run by the destructor
+    INT32                               m_grade = 0;
+    std::shared_ptr<VevFrameMetadata>   m_halMeta;
+    InlineList<UINT32, 2>               m_physicalCameraIds; ///< one per buffer
+    std::vector<UINT32>                 m_physicalCameraMask;
+    UINT32                              m_instanceId            = 0;
+    UINT32                              m_colorFilterArrayType  = 0;
+    INT32                               m_sensorStageMode       = -1;
+    UINT32                              m_sensorModeIndex       = 0;
+    bool                                m_idcgDgainType         = false;
+    UINT32                              m_bpp                   = 0;
+    bool                                m_videoInsensorzoomType = false;
+    UINT32                              m_bshutterCapintent     = 0;
+    std::mutex                          m_frameCtrlLock;
+    std::condition_variable             m_frameCtrlCond;                   ///< signalled when the frame turns idle
+    bool                                m_valid                 = true;    ///< m_frameCtrlLock
+    bool                                m_busy                  = false;   ///< m_frameCtrlLock
+    VevVendorTagBaseOp                  m_pGetVendorTagBase     = nullptr; ///< from the proxy's table at construction
+    VevMetadataByHandleOp               m_pGetMetadataByHandle  = nullptr; ///< from the proxy's table at construction
+    ORBDataPack*                        m_orbData               = nullptr; ///< not owned
+    VOID*                               m_pExParams1            = nullptr; ///< not owned
+    VOID*                               m_pExParams0            = nullptr; ///< not owned
+    INT32                               m_curRequestState       = -1;
+    UINT32                              m_satChangeCameraId     = 0;
+    UINT32                              m_satOutputBufferNum    = 0;
+    INT64                               m_magicMomentDeleteTime = -1;
+    INT64                               m_magicCaptureTime      = -1;
+    INT64                               m_magicMomentTime       = -1;
+    UINT32                              m_picSize               = 0;
+    INT32                               m_precaptureFlag        = 0;
+    INT32*                              m_preCaptureCropRegion  = nullptr; ///< not owned
+    INT32                               m_aeFrameType           = 0;
+    bool                                m_captureTimerMode      = false;
+    std::unique_ptr<FrameResultRecords> m_records;        ///< through Records() / RecordsRead() only
+    std::unique_ptr<FrameOisRecord[]>   m_oisRecords;     ///< through OisRecords() only; made on first use
+    std::once_flag                      m_oisRecordsMade; ///< m_oisRecords allocated, all zero
+    INT32                               m_oisRecordCount     = 0;
+    INT64                               m_livePhotoTimeStamp = 0;
+    INT32                               m_sensorsetModeId    = 0;
+    ChiRect                             m_frameDimension     = {};
+    ChiRect                             m_cropInfo           = {};
+    std::vector<UINT32>                 m_postInstanceIds;
+    FrameDeleteBufferCallback           m_deleteBufferCallback; ///< used by deleteBuffer
+    UINT32                              m_currentVideoState      = 0;
+    UINT32                              m_onOffStreamState       = 0;
+    UINT32                              m_frameCaptureType       = 0xFFFFFFFF;
+    INT64                               m_captureTimestamp       = -1;
+    bool                                m_remosaicFlag           = false;
+    UINT64                              m_selectThumbNailTime    = 0;
+    UINT8                               m_captureIntent          = 0;
+    INT32                               m_refindexSeqId          = -1;
+    INT32                               m_seqId                  = -1;
+    bool                                m_facePortraitInfoStatus = false;
+    bool                                m_streamGetOisDataStatus = false;
+    FLOAT                               m_motionSpeed            = -1.0f;
+    bool                                m_stabFlag               = false;
+    RectItem                            m_dzWindowCropRegion     = {};
+    UINT64                              m_sensorTimeIndex        = 0;
+    INT32                               m_frameOffset            = 0;
 };
 
 } // namespace VxCamera

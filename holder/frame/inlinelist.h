@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "chi/chitypes.h"
+
 namespace VxCamera
 {
 
@@ -115,7 +117,7 @@ private:
             return;
         }
         std::copy(first, last, m_inline.begin());
-        m_count = count;
+        m_count = static_cast<UINT32>(count);
     }
 
     void MoveToHeap()
@@ -131,8 +133,8 @@ private:
     }
 
     std::array<T, Inline> m_inline = {};
-    size_t                m_count  = 0;
     std::vector<T>        m_heap;
+    UINT32                m_count  = 0;
     bool                  m_onHeap = false;
 };
 

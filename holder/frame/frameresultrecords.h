@@ -1,0 +1,25 @@
+// The records a frame carries only once post-processing has written them.
+#pragma once
+
+#include <string>
+
+#include "framework/vxframetypes.h"
+
+namespace VxCamera
+{
+
+static const UINT32 FrameJitterDataBytes = 32;
+
+/// What post-processing stores on some frames and reads back later: a few hundred bytes that most
+/// frames never get. A frame allocates them when the first of them is written; until then every
+/// one reads as zero or empty, as a fresh record does.
+struct FrameResultRecords
+{
+    HMatrixBetweenFrames     tnrMatrix                        = {};
+    fDResultForPortraitInfoN facePortraitInfo                 = {};
+    UINT8                    jitterData[FrameJitterDataBytes] = {};
+    std::string              jpegName;
+    std::string              snapshotType;
+};
+
+} // namespace VxCamera
