@@ -45,7 +45,7 @@ typedef InlineList<CameraBufferPtr, 2> CameraBufferList;
 /// `m_customBuffers`. Every other field is unsynchronised: the pipeline serialises its use of one
 /// frame. No operation throws; bad arguments are logged under "VevFrame" and answered with the
 /// documented value.
-class FrameImpl : public Frame, public std::enable_shared_from_this<FrameImpl>
+class FrameImpl : public Frame
 {
 public:
     /// Copies the three into `m_buffers`, `m_halMeta` and `m_physicalCameraIds`, then fills the

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "chi/chibuffermanager.h"
 #include "chitbmholder.h"
@@ -184,8 +185,8 @@ VOID ChiTBMHolder::GetVevFrameMetadata(UINT32 cameraId, UINT32 frameNumber, INT&
         return;
     }
     std::shared_ptr<VxCamera::ChiMetaInfo> pInfo = std::make_shared<VxCamera::ChiMetaInfo>();
-    pInfo->m_pChiMetadata                        = pCopy;
     // The handle word is the metadata object's first field.
     std::memcpy(&pInfo->m_metadataHandle, static_cast<const VOID*>(pCopy.get()), sizeof(pInfo->m_metadataHandle));
-    rFrameMetadata->m_chiMetaInfos.push_back(pInfo);
+    pInfo->m_pChiMetadata = std::move(pCopy);
+    rFrameMetadata->m_chiMetaInfos.push_back(std::move(pInfo));
 }

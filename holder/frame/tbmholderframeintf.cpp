@@ -40,10 +40,12 @@ public:
     HandleSlot m_slot = {};
 };
 
-std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber)
+/// An empty metadata record with room for `cameras` metadata entries, so that it allocates once.
+std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber, size_t cameras)
 {
     std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = std::make_shared<VxCamera::VevFrameMetadata>();
     pMetadata->m_frameNumber                              = frameNumber;
+    pMetadata->m_chiMetaInfos.reserve(cameras);
     return pMetadata;
 }
 
@@ -213,7 +215,7 @@ INT32 TBMHolderGetVxCameraFrameEx1(TBMHolderFrameRequest* pRequest, VxaIppFrameL
                       static_cast<VOID*>(pFrames));
         return CDKResultEInvalidPointer;
     }
-    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber);
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber, 1);
     ChiTBMHolder*                               pHolder   = TBMHolder_Register(static_cast<INT>(pRequest->phyCamId));
     if (pHolder == nullptr)
     {
@@ -249,7 +251,7 @@ INT32 TBMHolderGetVxCameraFrameDual(TBMHolderFrameRequest* pRequest, std::vector
                       static_cast<VOID*>(pFrames));
         return CDKResultEInvalidPointer;
     }
-    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber);
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber, pHolders->size());
     pRequest->sensorModeIndex                             = -1;
 
     DualParts parts;
@@ -290,7 +292,7 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
         CHX_LOG_ERROR("Invalid frameNumber %d", static_cast<INT>(pRequest->frameNumber));
         return CDKResultEFailed;
     }
-    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber);
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber, 1);
     HandleSlot                                  slot      = {};
     if (!AcquireFrame(pHolder, pRequest->frameNumber, slot))
     {
@@ -304,15 +306,17 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
                                  pRequest->sensorModeIndex, pMetadata);
     std::shared_ptr<DoFrame> pFrame =
         std::make_shared<DoFrame>(std::move(pBuffer), std::move(pMetadata), pHolder->m_phyCameraId);
-    pFrame->m_slot    = slot;
-    pRequest->handles = pFrame->m_slot.data();
-    pRequest->frame   = pFrame;
+    DoFrame* pMade    = pFrame.get();
+    pMade->m_slot     = slot;
+    pRequest->handles = pMade->m_slot.data();
+    pRequest->frame   = std::move(pFrame);
     if (pRequest->frame == nullptr)
     {
         CHX_LOG_ERROR("Invalid pointer %p", static_cast<VOID*>(pRequest->frame.get()));
         return CDKResultEInvalidPointer;
     }
-    pFrame->SetDeleteCallback(DoRelease{pHolder, hTargetBuffer});
+    // The request's reference keeps the frame alive from here on.
+    pMade->SetDeleteCallback(DoRelease{pHolder, hTargetBuffer});
     return CDKResultSuccess;
 }
 
