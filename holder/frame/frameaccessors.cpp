@@ -110,11 +110,12 @@ INT FrameImpl::getDropFlag(UINT32* pFlag)
 
 INT FrameImpl::getBufferSensorId(INT* pSensorId, INT index)
 {
-    if (pSensorId == nullptr || index < 0 || static_cast<size_t>(index) >= m_physicalCameraMask.size())
+    const std::vector<UINT32>& rMask = RecordsRead().physicalCameraMask;
+    if (pSensorId == nullptr || index < 0 || static_cast<size_t>(index) >= rMask.size())
     {
         return -1;
     }
-    *pSensorId = static_cast<INT>(m_physicalCameraMask[static_cast<size_t>(index)]);
+    *pSensorId = static_cast<INT>(rMask[static_cast<size_t>(index)]);
     return 0;
 }
 

@@ -182,9 +182,9 @@ VOID FrameImpl::deleteBuffer(std::shared_ptr<vx::VxaIppFrame> frame, INT index)
         std::vector<CameraBufferPtr> buffers = pFrame->getCameraBuffers();
         size_t                       slot    = static_cast<size_t>(index);
         if (slot < buffers.size() && buffers[slot] != nullptr && buffers[slot]->needHandBack() == 1 &&
-            m_deleteBufferCallback)
+            RecordsRead().deleteBufferCallback)
         {
-            m_deleteBufferCallback(*pFrame, index);
+            RecordsRead().deleteBufferCallback(*pFrame, index);
         }
     }
     m_buffers.erase(static_cast<size_t>(index));

@@ -89,18 +89,23 @@ VOID FrameImpl::CopyIdentityFrom(FrameImpl& rOther)
     m_frameNum       = rOther.m_frameNum;
     m_chiFrameNumber = rOther.m_chiFrameNumber;
     m_streamId       = rOther.m_streamId;
-    rOther.GetWarpInfo(m_warpInfo, m_warpRoi, 0);
+    std::shared_ptr<vdh_warp_info> pWarpInfo;
+    std::shared_ptr<vdh_warp_roi>  pWarpRoi;
+    rOther.GetWarpInfo(pWarpInfo, pWarpRoi, 0);
     m_instanceId            = rOther.m_instanceId;
     m_halMeta               = rOther.m_halMeta;
     m_physicalCameraIds     = rOther.m_physicalCameraIds;
-    m_physicalCameraMask    = rOther.m_physicalCameraMask;
     m_magicMomentDeleteTime = rOther.m_magicMomentDeleteTime;
     m_magicCaptureTime      = rOther.m_magicCaptureTime;
     m_magicMomentTime       = rOther.m_magicMomentTime;
-    if (m_records != nullptr || rOther.m_records != nullptr)
+    if (m_records != nullptr || rOther.m_records != nullptr || pWarpInfo != nullptr || pWarpRoi != nullptr)
     {
-        Records().jpegName     = rOther.RecordsRead().jpegName;
-        Records().snapshotType = rOther.RecordsRead().snapshotType;
+        FrameResultRecords& rRecords = Records();
+        rRecords.warpInfo            = std::move(pWarpInfo);
+        rRecords.warpRoi             = std::move(pWarpRoi);
+        rRecords.jpegName            = rOther.RecordsRead().jpegName;
+        rRecords.snapshotType        = rOther.RecordsRead().snapshotType;
+        rRecords.physicalCameraMask  = rOther.RecordsRead().physicalCameraMask;
     }
 }
 
@@ -118,7 +123,6 @@ VOID FrameImpl::CopyCapturePropertiesFromLocked(FrameImpl& rOther)
     m_sensorsetModeId       = rOther.m_sensorsetModeId;
     m_frameDimension        = rOther.m_frameDimension;
     m_cropInfo              = rOther.m_cropInfo;
-    m_postInstanceIds       = rOther.m_postInstanceIds;
     m_currentVideoState     = rOther.m_currentVideoState;
     m_onOffStreamState      = rOther.m_onOffStreamState;
     m_frameCaptureType      = rOther.m_frameCaptureType;
@@ -140,6 +144,7 @@ VOID FrameImpl::CopyResultPropertiesFromLocked(FrameImpl& rOther)
     {
         std::memcpy(Records().jitterData, rOther.RecordsRead().jitterData, FrameJitterDataBytes);
         Records().facePortraitInfo = rOther.RecordsRead().facePortraitInfo;
+        Records().postInstanceIds  = rOther.RecordsRead().postInstanceIds;
     }
 }
 

@@ -37,7 +37,10 @@ VOID FrameImpl::FinishConstruction()
     if (pProxy != nullptr && pProxy->m_pInitMetadataOps != nullptr)
     {
         // Only two of the table's 64 operations are ever used: the frame keeps those, not 512 bytes.
-        VevMetadataOps ops = {};
+        // The adapter writes the entries it offers; only the two read here need a null first.
+        VevMetadataOps ops;
+        ops.pGetVendorTagBase    = nullptr;
+        ops.pGetMetadataByHandle = nullptr;
         pProxy->m_pInitMetadataOps(&ops);
         m_pGetVendorTagBase    = ops.pGetVendorTagBase;
         m_pGetMetadataByHandle = ops.pGetMetadataByHandle;

@@ -72,7 +72,10 @@ public:
     /// The buffer list itself, for this library's own release path: getCameraBuffers copies it.
     const CameraBufferList& Buffers() const { return m_buffers; }
     VOID                    addBuffer(CameraBufferPtr buffer) override { m_buffers.push_back(buffer); }
-    VOID  SetDeleteBuffer(FrameDeleteBufferCallback callback) override { m_deleteBufferCallback = std::move(callback); }
+    VOID                    SetDeleteBuffer(FrameDeleteBufferCallback callback) override
+    {
+        Records().deleteBufferCallback = std::move(callback);
+    }
     VOID* getBuffer(INT index) override;
     INT   getFrameSizeInfo(UINT32* pWidth, UINT32* pHeight, UINT32* pSize, INT index) override;
     VOID  getActualSize(UINT32* pWidth, UINT32* pHeight) override;
@@ -267,50 +270,50 @@ public:
     VOID                                GetDumpExifJpgName(std::string&) override {}
     VOID                                SetPipelineId(UINT32) override {}
     INT                                 GetBufferPhySensorId(INT) override { return 0; }
-    VOID                     SetPhysicalCameraMask(std::vector<UINT32> mask) override { m_physicalCameraMask = mask; }
-    bool                     IsCaptureTimerMode() override { return m_captureTimerMode; }
-    VOID                     DetachLumBuffer() override { m_lumBuffer.reset(); }
-    INT                      GetAttachLumaJpegSize() override { return m_lumaJpegSize; }
-    CameraBufferPtr          GetLumPtr() override { return m_lumBuffer; }
-    CameraBufferPtr          GetRefYuvBuffer() override { return m_refYuvBuffer; }
-    CameraBufferPtr          GetRefRawBuffer() override { return m_refRawBuffer; }
-    VOID                     SetMotionSpeed(FLOAT speed) override { m_motionSpeed = speed; }
-    FLOAT                    GetMotionSpeed() override { return m_motionSpeed; }
-    CameraBufferPtr          GetRefBodyMaskBuffer() override { return m_refBodyMaskBuffer; }
-    VOID                     SetDzWindowCropRegion(RectItem region) override { m_dzWindowCropRegion = region; }
-    VOID                     SetSensorTimeIndex(UINT64 index) override { m_sensorTimeIndex = index; }
-    VOID                     SetStabFlag(bool flag) override { m_stabFlag = flag; }
-    bool                     GetStabFlag() override { return m_stabFlag; }
-    RectItem                 GetDzWindowCropRegion() override { return m_dzWindowCropRegion; }
-    UINT64                   GetSensorTimeIndex() override { return m_sensorTimeIndex; }
-    ORBDataPack*             GetORBData() override { return m_orbData; }
-    VOID                     SetORBData(ORBDataPack* pData) override { m_orbData = pData; }
-    VOID                     SetSnapshotType(std::string type) override { Records().snapshotType = type; }
-    std::string              GetSnapshotType() const override { return RecordsRead().snapshotType; }
-    VOID                     SetMagicMomentTime(INT64 time) override { m_magicMomentTime = time; }
-    INT64                    GetMagicMomentTime() const override { return m_magicMomentTime; }
-    VOID                     SetMagicMomentDeleteTime(INT64 time) override { m_magicMomentDeleteTime = time; }
-    INT64                    GetMagicMomentDeleteTime() const override { return m_magicMomentDeleteTime; }
-    VOID                     SetMagicCaptureTime(INT64 time) override { m_magicCaptureTime = time; }
-    INT64                    GetMagicCaptureTime() const override { return m_magicCaptureTime; }
-    VOID                     SetPicSize(UINT32 size) override { m_picSize = size; }
-    UINT32                   GetPicSize() const override { return m_picSize; }
-    VOID                     SetAEFrameType(INT type) override { m_aeFrameType = type; }
-    INT                      GetAEFrameType() override { return m_aeFrameType; }
-    VOID                     SetLivePhotoTimeStamp(INT64 timestamp) override { m_livePhotoTimeStamp = timestamp; }
-    INT64                    GetLivePhotoTimeStamp() override { return m_livePhotoTimeStamp; }
-    VOID                     SetFrameOffset(INT offset) override { m_frameOffset = offset; }
-    INT                      GetFrameOffset() override { return m_frameOffset; }
-    UINT32                   GetStreamType() const override { return m_streamType; }
-    VOID                     SetStreamType(UINT32 type) override { m_streamType = type; }
-    VOID                     SetCurrentVideoState(UINT32 state) override { m_currentVideoState = state; }
-    UINT32                   GetCurrentVideoState() override { return m_currentVideoState; }
-    UINT32                   GetOnOffStreamState() override { return m_onOffStreamState; }
-    VOID                     SetOnOffStreamState(vx::FRAME_BUFFER_STATE state) override { m_onOffStreamState = state; }
-    VOID                     SetFrameCaptureType(UINT32 type) override { m_frameCaptureType = type; }
-    UINT32                   GetFrameCaptureType() override { return m_frameCaptureType; }
-    INT64                    GetCaptureTimestamp() override { return m_captureTimestamp; }
-    VOID                     SetBshutterCapintent(UINT32 intent) override { m_bshutterCapintent = intent; }
+    VOID            SetPhysicalCameraMask(std::vector<UINT32> mask) override { Records().physicalCameraMask = mask; }
+    bool            IsCaptureTimerMode() override { return m_captureTimerMode; }
+    VOID            DetachLumBuffer() override { m_lumBuffer.reset(); }
+    INT             GetAttachLumaJpegSize() override { return m_lumaJpegSize; }
+    CameraBufferPtr GetLumPtr() override { return m_lumBuffer; }
+    CameraBufferPtr GetRefYuvBuffer() override { return m_refYuvBuffer; }
+    CameraBufferPtr GetRefRawBuffer() override { return m_refRawBuffer; }
+    VOID            SetMotionSpeed(FLOAT speed) override { m_motionSpeed = speed; }
+    FLOAT           GetMotionSpeed() override { return m_motionSpeed; }
+    CameraBufferPtr GetRefBodyMaskBuffer() override { return m_refBodyMaskBuffer; }
+    VOID            SetDzWindowCropRegion(RectItem region) override { m_dzWindowCropRegion = region; }
+    VOID            SetSensorTimeIndex(UINT64 index) override { m_sensorTimeIndex = index; }
+    VOID            SetStabFlag(bool flag) override { m_stabFlag = flag; }
+    bool            GetStabFlag() override { return m_stabFlag; }
+    RectItem        GetDzWindowCropRegion() override { return m_dzWindowCropRegion; }
+    UINT64          GetSensorTimeIndex() override { return m_sensorTimeIndex; }
+    ORBDataPack*    GetORBData() override { return m_orbData; }
+    VOID            SetORBData(ORBDataPack* pData) override { m_orbData = pData; }
+    VOID            SetSnapshotType(std::string type) override { Records().snapshotType = type; }
+    std::string     GetSnapshotType() const override { return RecordsRead().snapshotType; }
+    VOID            SetMagicMomentTime(INT64 time) override { m_magicMomentTime = time; }
+    INT64           GetMagicMomentTime() const override { return m_magicMomentTime; }
+    VOID            SetMagicMomentDeleteTime(INT64 time) override { m_magicMomentDeleteTime = time; }
+    INT64           GetMagicMomentDeleteTime() const override { return m_magicMomentDeleteTime; }
+    VOID            SetMagicCaptureTime(INT64 time) override { m_magicCaptureTime = time; }
+    INT64           GetMagicCaptureTime() const override { return m_magicCaptureTime; }
+    VOID            SetPicSize(UINT32 size) override { m_picSize = size; }
+    UINT32          GetPicSize() const override { return m_picSize; }
+    VOID            SetAEFrameType(INT type) override { m_aeFrameType = type; }
+    INT             GetAEFrameType() override { return m_aeFrameType; }
+    VOID            SetLivePhotoTimeStamp(INT64 timestamp) override { m_livePhotoTimeStamp = timestamp; }
+    INT64           GetLivePhotoTimeStamp() override { return m_livePhotoTimeStamp; }
+    VOID            SetFrameOffset(INT offset) override { m_frameOffset = offset; }
+    INT             GetFrameOffset() override { return m_frameOffset; }
+    UINT32          GetStreamType() const override { return m_streamType; }
+    VOID            SetStreamType(UINT32 type) override { m_streamType = type; }
+    VOID            SetCurrentVideoState(UINT32 state) override { m_currentVideoState = state; }
+    UINT32          GetCurrentVideoState() override { return m_currentVideoState; }
+    UINT32          GetOnOffStreamState() override { return m_onOffStreamState; }
+    VOID            SetOnOffStreamState(vx::FRAME_BUFFER_STATE state) override { m_onOffStreamState = state; }
+    VOID            SetFrameCaptureType(UINT32 type) override { m_frameCaptureType = type; }
+    UINT32          GetFrameCaptureType() override { return m_frameCaptureType; }
+    INT64           GetCaptureTimestamp() override { return m_captureTimestamp; }
+    VOID            SetBshutterCapintent(UINT32 intent) override { m_bshutterCapintent = intent; }
     fDResultForPortraitInfoN GetFacePortraitInfo() override { return RecordsRead().facePortraitInfo; }
     bool                     GetFacePortraitInfoStatus() override { return m_facePortraitInfoStatus; }
     VOID                     SetStreamGetOisDataStatus(bool status) override { m_streamGetOisDataStatus = status; }
@@ -322,8 +325,8 @@ public:
     VOID   SetsensorsetModeId(INT modeId) override { m_sensorsetModeId = modeId; }
     VOID   SetframeDimension(ChiRect dimension) override { m_frameDimension = dimension; }
     VOID   SetcropInfo(ChiRect crop) override { m_cropInfo = crop; }
-    VOID   SetPostInstanceId(std::vector<UINT32> ids) override { m_postInstanceIds = ids; }
-    std::vector<UINT32>& GetPostInstanceId() override { return m_postInstanceIds; }
+    VOID   SetPostInstanceId(std::vector<UINT32> ids) override { Records().postInstanceIds = ids; }
+    std::vector<UINT32>& GetPostInstanceId() override { return Records().postInstanceIds; }
     VOID                 SetRemosaicFlag(bool flag) override { m_remosaicFlag = flag; }
     bool                 GetRemosaicFlag() override { return m_remosaicFlag; }
 
@@ -354,8 +357,6 @@ private:
     FrameOisRecord* OisRecords();
 
     CameraBufferList                    m_buffers; ///< index 0 is the main buffer
-    std::shared_ptr<vdh_warp_info>      m_warpInfo;
-    std::shared_ptr<vdh_warp_roi>       m_warpRoi;
     UINT32                              m_streamType      = 0;
     UINT32                              m_dropFlag        = 0;
     bool                                m_dropFlagForJpeg = false;
@@ -380,7 +381,6 @@ private:
     INT32                               m_grade = 0;
     std::shared_ptr<VevFrameMetadata>   m_halMeta;
     InlineList<UINT32, 2>               m_physicalCameraIds; ///< one per buffer
-    std::vector<UINT32>                 m_physicalCameraMask;
     UINT32                              m_instanceId            = 0;
     UINT32                              m_colorFilterArrayType  = 0;
     INT32                               m_sensorStageMode       = -1;
@@ -412,13 +412,11 @@ private:
     std::unique_ptr<FrameResultRecords> m_records;        ///< through Records() / RecordsRead() only
     std::unique_ptr<FrameOisRecord[]>   m_oisRecords;     ///< through OisRecords() only; made on first use
     std::once_flag                      m_oisRecordsMade; ///< m_oisRecords allocated, all zero
-    INT32                               m_oisRecordCount     = 0;
-    INT64                               m_livePhotoTimeStamp = 0;
-    INT32                               m_sensorsetModeId    = 0;
-    ChiRect                             m_frameDimension     = {};
-    ChiRect                             m_cropInfo           = {};
-    std::vector<UINT32>                 m_postInstanceIds;
-    FrameDeleteBufferCallback           m_deleteBufferCallback; ///< used by deleteBuffer
+    INT32                               m_oisRecordCount         = 0;
+    INT64                               m_livePhotoTimeStamp     = 0;
+    INT32                               m_sensorsetModeId        = 0;
+    ChiRect                             m_frameDimension         = {};
+    ChiRect                             m_cropInfo               = {};
     UINT32                              m_currentVideoState      = 0;
     UINT32                              m_onOffStreamState       = 0;
     UINT32                              m_frameCaptureType       = 0xFFFFFFFF;

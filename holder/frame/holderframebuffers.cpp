@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "chi/chibuffermanager.h"
@@ -101,12 +102,14 @@ std::shared_ptr<VxCamera::ICameraBuffer> ChiTBMHolder::GetVxCameraBuffer(CHITARG
         m_mappedBufferList.push_back(record);
     }
 
-    buffer_handle_t*                         phGralloc = CHIBufferManager::GetGrallocHandle(&rInfo);
-    INT                                      fd        = CHIBufferManager::GetFileDescriptor(&rInfo);
+    buffer_handle_t* phGralloc = CHIBufferManager::GetGrallocHandle(&rInfo);
+    INT              fd        = CHIBufferManager::GetFileDescriptor(&rInfo);
+    // Made once: the name would otherwise be a new string for every buffer mapped.
+    static const std::string                 UnknownName("Unknown");
     std::shared_ptr<VxCamera::ICameraBuffer> pBuffer =
         VxCamera::CameraBufferConvert::ConvertChiStreamBufferToCameraBuffer(
             streamBuffer, pAddress, length, fd, phGralloc, rInfo.phBufferHandle, static_cast<INT>(rInfo.bufferType),
-            "Unknown");
+            UnknownName);
     if (pBuffer == nullptr)
     {
         CHX_LOG_ERROR("ConvertChiStreamBufferToCameraBuffer failed, bufferInfo %p unmapped",
