@@ -24,10 +24,8 @@ FrameImpl::FrameImpl(std::vector<CameraBufferPtr>&& buffers, std::shared_ptr<Vev
 }
 
 FrameImpl::FrameImpl(CameraBufferPtr buffer, std::shared_ptr<VevFrameMetadata> halMeta, UINT32 physicalCameraId)
-    : m_halMeta(std::move(halMeta))
+    : m_buffers(std::move(buffer)), m_halMeta(std::move(halMeta)), m_physicalCameraIds(physicalCameraId)
 {
-    m_buffers.push_back(std::move(buffer));
-    m_physicalCameraIds.push_back(physicalCameraId);
     FinishConstruction();
 }
 

@@ -23,6 +23,8 @@ template <typename T, size_t Inline> class InlineList
 {
 public:
     InlineList() = default;
+    /// A list of the one entry.
+    explicit InlineList(T only) : m_count(1) { m_inline[0] = std::move(only); }
     explicit InlineList(const std::vector<T>& entries) { Assign(entries.begin(), entries.end()); }
     explicit InlineList(std::vector<T>&& entries)
     {
