@@ -110,11 +110,12 @@ INT FrameImpl::getDropFlag(UINT32* pFlag)
 
 INT FrameImpl::getBufferSensorId(INT* pSensorId, INT index)
 {
-    if (pSensorId == nullptr || index < 0 || static_cast<size_t>(index) >= m_physicalCameraMask.size())
+    const std::vector<UINT32>& rMask = RecordsRead().physicalCameraMask;
+    if (pSensorId == nullptr || index < 0 || static_cast<size_t>(index) >= rMask.size())
     {
         return -1;
     }
-    *pSensorId = static_cast<INT>(m_physicalCameraMask[static_cast<size_t>(index)]);
+    *pSensorId = static_cast<INT>(rMask[static_cast<size_t>(index)]);
     return 0;
 }
 
@@ -162,22 +163,22 @@ UINT64 FrameImpl::GetSelectThumbNailTime()
 
 VOID FrameImpl::SetJitterData(VOID* pData)
 {
-    std::memcpy(m_jitterData, pData, sizeof(m_jitterData));
+    std::memcpy(Records().jitterData, pData, FrameJitterDataBytes);
 }
 
 VOID FrameImpl::GetJitterData(VOID* pData)
 {
-    std::memcpy(pData, m_jitterData, sizeof(m_jitterData));
+    std::memcpy(pData, RecordsRead().jitterData, FrameJitterDataBytes);
 }
 
 VOID FrameImpl::SetTnrMatrix(HMatrixBetweenFrames matrix)
 {
-    std::memcpy(&m_tnrMatrix, &matrix, sizeof(m_tnrMatrix));
+    std::memcpy(&Records().tnrMatrix, &matrix, sizeof(HMatrixBetweenFrames));
 }
 
 VOID FrameImpl::GetTnrMatrix(HMatrixBetweenFrames& rMatrix) const
 {
-    std::memcpy(&rMatrix, &m_tnrMatrix, sizeof(m_tnrMatrix));
+    std::memcpy(&rMatrix, &RecordsRead().tnrMatrix, sizeof(HMatrixBetweenFrames));
 }
 
 VOID FrameImpl::SetEISWorkModes(vx::HardwareModulesWorkMode& rModes)
@@ -193,7 +194,7 @@ INT FrameImpl::GetEISWorkModes(vx::HardwareModulesWorkMode& rModes)
 
 VOID FrameImpl::SetFacePortraitInfo(fDResultForPortraitInfoN info)
 {
-    std::memcpy(&m_facePortraitInfo, &info, sizeof(m_facePortraitInfo));
+    std::memcpy(&Records().facePortraitInfo, &info, sizeof(fDResultForPortraitInfoN));
     m_facePortraitInfoStatus = true;
 }
 
@@ -220,7 +221,7 @@ VOID FrameImpl::setExParamsData(INT index, VOID* pData)
 
 INT FrameImpl::getJpegName(std::string& rName) const
 {
-    rName = m_jpegName;
+    rName = RecordsRead().jpegName;
     return 0;
 }
 

@@ -163,7 +163,7 @@ INT FrameImpl::InsertBuffer(UINT32 index, CameraBufferPtr buffer)
         VEV_FRAME_LOGE("insertBuffer: invalid index %u!", index);
         return -1;
     }
-    m_buffers.insert(m_buffers.begin() + static_cast<std::ptrdiff_t>(index), buffer);
+    m_buffers.insert(index, buffer);
     return 0;
 }
 
@@ -182,12 +182,12 @@ VOID FrameImpl::deleteBuffer(std::shared_ptr<vx::VxaIppFrame> frame, INT index)
         std::vector<CameraBufferPtr> buffers = pFrame->getCameraBuffers();
         size_t                       slot    = static_cast<size_t>(index);
         if (slot < buffers.size() && buffers[slot] != nullptr && buffers[slot]->needHandBack() == 1 &&
-            m_deleteBufferCallback)
+            RecordsRead().deleteBufferCallback)
         {
-            m_deleteBufferCallback(*pFrame, index);
+            RecordsRead().deleteBufferCallback(*pFrame, index);
         }
     }
-    m_buffers.erase(m_buffers.begin() + static_cast<std::ptrdiff_t>(index));
+    m_buffers.erase(static_cast<size_t>(index));
 }
 
 std::shared_ptr<vx::VxaIppFrame> FrameImpl::VevCreateFrame(CameraBufferPtr buffer)

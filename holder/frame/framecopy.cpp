@@ -18,8 +18,8 @@ const size_t OisKeptBodyBytes  = 16;
 
 FrameOisRecord* FrameImpl::OisRecords()
 {
-    std::call_once(m_oisRecordsZeroed, [this]() { std::memset(m_oisRecords, 0, sizeof(m_oisRecords)); });
-    return m_oisRecords;
+    std::call_once(m_oisRecordsMade, [this]() { m_oisRecords.reset(new FrameOisRecord[FrameMaxOisRecords]()); });
+    return m_oisRecords.get();
 }
 
 VOID FrameImpl::SetOISData(VOID* pData, INT count)
@@ -31,7 +31,7 @@ VOID FrameImpl::SetOISData(VOID* pData, INT count)
     }
     m_oisRecordCount         = std::min(count, static_cast<INT>(FrameMaxOisRecords));
     FrameOisRecord* pRecords = OisRecords();
-    if (memset_s(pRecords, sizeof(m_oisRecords), 0, sizeof(m_oisRecords)) != 0)
+    if (memset_s(pRecords, FrameOisBytes, 0, FrameOisBytes) != 0)
     {
         VEV_FRAME_LOGE("%s : memset failed", __func__);
     }
@@ -74,7 +74,7 @@ VOID FrameImpl::attachBuffers(vx::VxaIppFrame* pOther, bool copyOis)
     CopyCapturePropertiesFromLocked(*pSource);
     if (copyOis)
     {
-        if (memcpy_s(OisRecords(), sizeof(m_oisRecords), pSource->OisRecords(), sizeof(pSource->m_oisRecords)) != 0)
+        if (memcpy_s(OisRecords(), FrameOisBytes, pSource->OisRecords(), FrameOisBytes) != 0)
         {
             VEV_FRAME_LOGE("%s : memcpy_s failed", __func__);
         }
@@ -88,17 +88,25 @@ VOID FrameImpl::CopyIdentityFrom(FrameImpl& rOther)
 {
     m_frameNum       = rOther.m_frameNum;
     m_chiFrameNumber = rOther.m_chiFrameNumber;
-    m_jpegName       = rOther.m_jpegName;
     m_streamId       = rOther.m_streamId;
-    rOther.GetWarpInfo(m_warpInfo, m_warpRoi, 0);
+    std::shared_ptr<vdh_warp_info> pWarpInfo;
+    std::shared_ptr<vdh_warp_roi>  pWarpRoi;
+    rOther.GetWarpInfo(pWarpInfo, pWarpRoi, 0);
     m_instanceId            = rOther.m_instanceId;
     m_halMeta               = rOther.m_halMeta;
     m_physicalCameraIds     = rOther.m_physicalCameraIds;
-    m_physicalCameraMask    = rOther.m_physicalCameraMask;
-    m_snapshotType          = rOther.m_snapshotType;
     m_magicMomentDeleteTime = rOther.m_magicMomentDeleteTime;
     m_magicCaptureTime      = rOther.m_magicCaptureTime;
     m_magicMomentTime       = rOther.m_magicMomentTime;
+    if (m_records != nullptr || rOther.m_records != nullptr || pWarpInfo != nullptr || pWarpRoi != nullptr)
+    {
+        FrameResultRecords& rRecords = Records();
+        rRecords.warpInfo            = std::move(pWarpInfo);
+        rRecords.warpRoi             = std::move(pWarpRoi);
+        rRecords.jpegName            = rOther.RecordsRead().jpegName;
+        rRecords.snapshotType        = rOther.RecordsRead().snapshotType;
+        rRecords.physicalCameraMask  = rOther.RecordsRead().physicalCameraMask;
+    }
 }
 
 VOID FrameImpl::CopyCapturePropertiesFromLocked(FrameImpl& rOther)
@@ -115,7 +123,6 @@ VOID FrameImpl::CopyCapturePropertiesFromLocked(FrameImpl& rOther)
     m_sensorsetModeId       = rOther.m_sensorsetModeId;
     m_frameDimension        = rOther.m_frameDimension;
     m_cropInfo              = rOther.m_cropInfo;
-    m_postInstanceIds       = rOther.m_postInstanceIds;
     m_currentVideoState     = rOther.m_currentVideoState;
     m_onOffStreamState      = rOther.m_onOffStreamState;
     m_frameCaptureType      = rOther.m_frameCaptureType;
@@ -127,13 +134,18 @@ VOID FrameImpl::CopyCapturePropertiesFromLocked(FrameImpl& rOther)
 
 VOID FrameImpl::CopyResultPropertiesFromLocked(FrameImpl& rOther)
 {
-    m_selectThumbNailTime = rOther.m_selectThumbNailTime;
-    std::memcpy(m_jitterData, rOther.m_jitterData, sizeof(m_jitterData));
+    m_selectThumbNailTime    = rOther.m_selectThumbNailTime;
     m_facePortraitInfoStatus = rOther.m_facePortraitInfoStatus;
-    m_facePortraitInfo       = rOther.m_facePortraitInfo;
     m_motionSpeed            = rOther.m_motionSpeed;
     m_streamGetOisDataStatus = rOther.m_streamGetOisDataStatus;
     m_stabFlag               = rOther.m_stabFlag;
+    // The TNR matrix is the frame's own: it is not copied.
+    if (m_records != nullptr || rOther.m_records != nullptr)
+    {
+        std::memcpy(Records().jitterData, rOther.RecordsRead().jitterData, FrameJitterDataBytes);
+        Records().facePortraitInfo = rOther.RecordsRead().facePortraitInfo;
+        Records().postInstanceIds  = rOther.RecordsRead().postInstanceIds;
+    }
 }
 
 } // namespace VxCamera

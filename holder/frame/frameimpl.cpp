@@ -23,14 +23,41 @@ FrameImpl::FrameImpl(std::vector<CameraBufferPtr>&& buffers, std::shared_ptr<Vev
     FinishConstruction();
 }
 
+FrameImpl::FrameImpl(CameraBufferPtr buffer, std::shared_ptr<VevFrameMetadata> halMeta, UINT32 physicalCameraId)
+    : m_buffers(std::move(buffer)), m_halMeta(std::move(halMeta)), m_physicalCameraIds(physicalCameraId)
+{
+    FinishConstruction();
+}
+
 VOID FrameImpl::FinishConstruction()
 {
     Vev::Adapter::Common::VEVProxy* pProxy = Vev::Adapter::Common::VEVProxy::GetInstance();
     if (pProxy != nullptr && pProxy->m_pInitMetadataOps != nullptr)
     {
-        pProxy->m_pInitMetadataOps(&m_metadataOps);
+        // Only two of the table's 64 operations are ever used: the frame keeps those, not 512 bytes.
+        // The adapter writes the entries it offers; only the two read here need a null first.
+        VevMetadataOps ops;
+        ops.pGetVendorTagBase    = nullptr;
+        ops.pGetMetadataByHandle = nullptr;
+        pProxy->m_pInitMetadataOps(&ops);
+        m_pGetVendorTagBase    = ops.pGetVendorTagBase;
+        m_pGetMetadataByHandle = ops.pGetMetadataByHandle;
     }
-    std::memset(&m_tnrMatrix, 0, sizeof(m_tnrMatrix));
+}
+
+FrameResultRecords& FrameImpl::Records()
+{
+    if (m_records == nullptr)
+    {
+        m_records.reset(new FrameResultRecords());
+    }
+    return *m_records;
+}
+
+const FrameResultRecords& FrameImpl::RecordsRead() const
+{
+    static const FrameResultRecords none;
+    return m_records == nullptr ? none : *m_records;
 }
 
 FrameImpl::~FrameImpl()
@@ -47,7 +74,8 @@ FrameImpl::~FrameImpl()
         m_deleteCallback(*this);
     }
     m_halMeta.reset();
-    InvalidateFrame();
+    // What InvalidateFrame does to an idle frame, without its lock: nobody else can reach this one.
+    m_valid = false;
 }
 
 } // namespace VxCamera

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "frame/frameresultrecords.h"
+#include "frame/inlinelist.h"
 #include "framework/vevframemetadata.h"
 #include "framework/vevproxy.h"
 #include "framework/vxframe.h"
@@ -26,28 +28,12 @@ struct FrameOisRecord
 
 static_assert(sizeof(FrameOisRecord) == 96, "FrameOisRecord layout");
 
-static const UINT32 FrameMaxOisRecords   = 256;
-static const UINT32 FrameJitterDataBytes = 32;
+static const UINT32 FrameMaxOisRecords = 256;
+static const size_t FrameOisBytes      = sizeof(FrameOisRecord) * FrameMaxOisRecords;
 
-/// The frame's buffer list. Its entries are released from the back when the list dies.
-class CameraBufferList : public std::vector<CameraBufferPtr>
-{
-public:
-    CameraBufferList() = default;
-    explicit CameraBufferList(const std::vector<CameraBufferPtr>& buffers) : std::vector<CameraBufferPtr>(buffers) {}
-    explicit CameraBufferList(std::vector<CameraBufferPtr>&& buffers) : std::vector<CameraBufferPtr>(std::move(buffers))
-    {
-    }
-    CameraBufferList(const CameraBufferList&)            = default;
-    CameraBufferList& operator=(const CameraBufferList&) = default;
-    ~CameraBufferList()
-    {
-        while (!empty())
-        {
-            pop_back();
-        }
-    }
-};
+/// The frame's buffer list, one or two entries in place. Its entries are released from the back
+/// when the list dies.
+typedef InlineList<CameraBufferPtr, 2> CameraBufferList;
 
 /// A frame: camera buffers, a shared frame metadata record, named custom buffers, side buffers,
 /// per-frame properties, a hold/release state machine and a delete callback that its creator
@@ -59,7 +45,7 @@ public:
 /// `m_customBuffers`. Every other field is unsynchronised: the pipeline serialises its use of one
 /// frame. No operation throws; bad arguments are logged under "VevFrame" and answered with the
 /// documented value.
-class FrameImpl : public Frame, public std::enable_shared_from_this<FrameImpl>
+class FrameImpl : public Frame
 {
 public:
     /// Copies the three into `m_buffers`, `m_halMeta` and `m_physicalCameraIds`, then fills the
@@ -71,6 +57,9 @@ public:
     FrameImpl(std::vector<CameraBufferPtr>&& buffers, std::shared_ptr<VevFrameMetadata> halMeta,
               std::vector<UINT32>&& physicalCameraIds);
 
+    /// A frame of one camera's buffer, `physicalCameraId` its physical camera.
+    FrameImpl(CameraBufferPtr buffer, std::shared_ptr<VevFrameMetadata> halMeta, UINT32 physicalCameraId);
+
     /// Runs the delete callback while buffers and metadata are still in place, then lets them go.
     ~FrameImpl() override;
 
@@ -79,11 +68,14 @@ public:
 
     // Buffer list (framebuffers.cpp). Indexes are checked: negative or not below the count is invalid.
     UINT32                       getBufferCount() override { return static_cast<UINT32>(m_buffers.size()); }
-    std::vector<CameraBufferPtr> getCameraBuffers() const override { return m_buffers; }
+    std::vector<CameraBufferPtr> getCameraBuffers() const override { return m_buffers.ToVector(); }
     /// The buffer list itself, for this library's own release path: getCameraBuffers copies it.
-    const std::vector<CameraBufferPtr>& Buffers() const { return m_buffers; }
-    VOID                                addBuffer(CameraBufferPtr buffer) override { m_buffers.push_back(buffer); }
-    VOID  SetDeleteBuffer(FrameDeleteBufferCallback callback) override { m_deleteBufferCallback = std::move(callback); }
+    const CameraBufferList& Buffers() const { return m_buffers; }
+    VOID                    addBuffer(CameraBufferPtr buffer) override { m_buffers.push_back(buffer); }
+    VOID                    SetDeleteBuffer(FrameDeleteBufferCallback callback) override
+    {
+        Records().deleteBufferCallback = std::move(callback);
+    }
     VOID* getBuffer(INT index) override;
     INT   getFrameSizeInfo(UINT32* pWidth, UINT32* pHeight, UINT32* pSize, INT index) override;
     VOID  getActualSize(UINT32* pWidth, UINT32* pHeight) override;
@@ -259,7 +251,7 @@ public:
     VOID   getCustomBufferByName(const CHAR*, VOID**) override {}
     VOID   setFlag(UINT32 flag) override { m_dropFlag = flag; }
     INT    getPQSettingMode(std::string&, INT) override { return 0; }
-    VOID   SetJpegName(std::string name) override { m_jpegName = name; }
+    VOID   SetJpegName(std::string name) override { Records().jpegName = name; }
     VOID   SetRefindexSeqId(INT seqId) override { m_refindexSeqId = seqId; }
     VOID   SetSeqId(INT seqId) override { m_seqId = seqId; }
     VOID   setCaptureIntent(UINT8 intent) override { m_captureIntent = intent; }
@@ -278,51 +270,51 @@ public:
     VOID                                GetDumpExifJpgName(std::string&) override {}
     VOID                                SetPipelineId(UINT32) override {}
     INT                                 GetBufferPhySensorId(INT) override { return 0; }
-    VOID                     SetPhysicalCameraMask(std::vector<UINT32> mask) override { m_physicalCameraMask = mask; }
-    bool                     IsCaptureTimerMode() override { return m_captureTimerMode; }
-    VOID                     DetachLumBuffer() override { m_lumBuffer.reset(); }
-    INT                      GetAttachLumaJpegSize() override { return m_lumaJpegSize; }
-    CameraBufferPtr          GetLumPtr() override { return m_lumBuffer; }
-    CameraBufferPtr          GetRefYuvBuffer() override { return m_refYuvBuffer; }
-    CameraBufferPtr          GetRefRawBuffer() override { return m_refRawBuffer; }
-    VOID                     SetMotionSpeed(FLOAT speed) override { m_motionSpeed = speed; }
-    FLOAT                    GetMotionSpeed() override { return m_motionSpeed; }
-    CameraBufferPtr          GetRefBodyMaskBuffer() override { return m_refBodyMaskBuffer; }
-    VOID                     SetDzWindowCropRegion(RectItem region) override { m_dzWindowCropRegion = region; }
-    VOID                     SetSensorTimeIndex(UINT64 index) override { m_sensorTimeIndex = index; }
-    VOID                     SetStabFlag(bool flag) override { m_stabFlag = flag; }
-    bool                     GetStabFlag() override { return m_stabFlag; }
-    RectItem                 GetDzWindowCropRegion() override { return m_dzWindowCropRegion; }
-    UINT64                   GetSensorTimeIndex() override { return m_sensorTimeIndex; }
-    ORBDataPack*             GetORBData() override { return m_orbData; }
-    VOID                     SetORBData(ORBDataPack* pData) override { m_orbData = pData; }
-    VOID                     SetSnapshotType(std::string type) override { m_snapshotType = type; }
-    std::string              GetSnapshotType() const override { return m_snapshotType; }
-    VOID                     SetMagicMomentTime(INT64 time) override { m_magicMomentTime = time; }
-    INT64                    GetMagicMomentTime() const override { return m_magicMomentTime; }
-    VOID                     SetMagicMomentDeleteTime(INT64 time) override { m_magicMomentDeleteTime = time; }
-    INT64                    GetMagicMomentDeleteTime() const override { return m_magicMomentDeleteTime; }
-    VOID                     SetMagicCaptureTime(INT64 time) override { m_magicCaptureTime = time; }
-    INT64                    GetMagicCaptureTime() const override { return m_magicCaptureTime; }
-    VOID                     SetPicSize(UINT32 size) override { m_picSize = size; }
-    UINT32                   GetPicSize() const override { return m_picSize; }
-    VOID                     SetAEFrameType(INT type) override { m_aeFrameType = type; }
-    INT                      GetAEFrameType() override { return m_aeFrameType; }
-    VOID                     SetLivePhotoTimeStamp(INT64 timestamp) override { m_livePhotoTimeStamp = timestamp; }
-    INT64                    GetLivePhotoTimeStamp() override { return m_livePhotoTimeStamp; }
-    VOID                     SetFrameOffset(INT offset) override { m_frameOffset = offset; }
-    INT                      GetFrameOffset() override { return m_frameOffset; }
-    UINT32                   GetStreamType() const override { return m_streamType; }
-    VOID                     SetStreamType(UINT32 type) override { m_streamType = type; }
-    VOID                     SetCurrentVideoState(UINT32 state) override { m_currentVideoState = state; }
-    UINT32                   GetCurrentVideoState() override { return m_currentVideoState; }
-    UINT32                   GetOnOffStreamState() override { return m_onOffStreamState; }
-    VOID                     SetOnOffStreamState(vx::FRAME_BUFFER_STATE state) override { m_onOffStreamState = state; }
-    VOID                     SetFrameCaptureType(UINT32 type) override { m_frameCaptureType = type; }
-    UINT32                   GetFrameCaptureType() override { return m_frameCaptureType; }
-    INT64                    GetCaptureTimestamp() override { return m_captureTimestamp; }
-    VOID                     SetBshutterCapintent(UINT32 intent) override { m_bshutterCapintent = intent; }
-    fDResultForPortraitInfoN GetFacePortraitInfo() override { return m_facePortraitInfo; }
+    VOID            SetPhysicalCameraMask(std::vector<UINT32> mask) override { Records().physicalCameraMask = mask; }
+    bool            IsCaptureTimerMode() override { return m_captureTimerMode; }
+    VOID            DetachLumBuffer() override { m_lumBuffer.reset(); }
+    INT             GetAttachLumaJpegSize() override { return m_lumaJpegSize; }
+    CameraBufferPtr GetLumPtr() override { return m_lumBuffer; }
+    CameraBufferPtr GetRefYuvBuffer() override { return m_refYuvBuffer; }
+    CameraBufferPtr GetRefRawBuffer() override { return m_refRawBuffer; }
+    VOID            SetMotionSpeed(FLOAT speed) override { m_motionSpeed = speed; }
+    FLOAT           GetMotionSpeed() override { return m_motionSpeed; }
+    CameraBufferPtr GetRefBodyMaskBuffer() override { return m_refBodyMaskBuffer; }
+    VOID            SetDzWindowCropRegion(RectItem region) override { m_dzWindowCropRegion = region; }
+    VOID            SetSensorTimeIndex(UINT64 index) override { m_sensorTimeIndex = index; }
+    VOID            SetStabFlag(bool flag) override { m_stabFlag = flag; }
+    bool            GetStabFlag() override { return m_stabFlag; }
+    RectItem        GetDzWindowCropRegion() override { return m_dzWindowCropRegion; }
+    UINT64          GetSensorTimeIndex() override { return m_sensorTimeIndex; }
+    ORBDataPack*    GetORBData() override { return m_orbData; }
+    VOID            SetORBData(ORBDataPack* pData) override { m_orbData = pData; }
+    VOID            SetSnapshotType(std::string type) override { Records().snapshotType = type; }
+    std::string     GetSnapshotType() const override { return RecordsRead().snapshotType; }
+    VOID            SetMagicMomentTime(INT64 time) override { m_magicMomentTime = time; }
+    INT64           GetMagicMomentTime() const override { return m_magicMomentTime; }
+    VOID            SetMagicMomentDeleteTime(INT64 time) override { m_magicMomentDeleteTime = time; }
+    INT64           GetMagicMomentDeleteTime() const override { return m_magicMomentDeleteTime; }
+    VOID            SetMagicCaptureTime(INT64 time) override { m_magicCaptureTime = time; }
+    INT64           GetMagicCaptureTime() const override { return m_magicCaptureTime; }
+    VOID            SetPicSize(UINT32 size) override { m_picSize = size; }
+    UINT32          GetPicSize() const override { return m_picSize; }
+    VOID            SetAEFrameType(INT type) override { m_aeFrameType = type; }
+    INT             GetAEFrameType() override { return m_aeFrameType; }
+    VOID            SetLivePhotoTimeStamp(INT64 timestamp) override { m_livePhotoTimeStamp = timestamp; }
+    INT64           GetLivePhotoTimeStamp() override { return m_livePhotoTimeStamp; }
+    VOID            SetFrameOffset(INT offset) override { m_frameOffset = offset; }
+    INT             GetFrameOffset() override { return m_frameOffset; }
+    UINT32          GetStreamType() const override { return m_streamType; }
+    VOID            SetStreamType(UINT32 type) override { m_streamType = type; }
+    VOID            SetCurrentVideoState(UINT32 state) override { m_currentVideoState = state; }
+    UINT32          GetCurrentVideoState() override { return m_currentVideoState; }
+    UINT32          GetOnOffStreamState() override { return m_onOffStreamState; }
+    VOID            SetOnOffStreamState(vx::FRAME_BUFFER_STATE state) override { m_onOffStreamState = state; }
+    VOID            SetFrameCaptureType(UINT32 type) override { m_frameCaptureType = type; }
+    UINT32          GetFrameCaptureType() override { return m_frameCaptureType; }
+    INT64           GetCaptureTimestamp() override { return m_captureTimestamp; }
+    VOID            SetBshutterCapintent(UINT32 intent) override { m_bshutterCapintent = intent; }
+    fDResultForPortraitInfoN GetFacePortraitInfo() override { return RecordsRead().facePortraitInfo; }
     bool                     GetFacePortraitInfoStatus() override { return m_facePortraitInfoStatus; }
     VOID                     SetStreamGetOisDataStatus(bool status) override { m_streamGetOisDataStatus = status; }
     bool                     GetStreamGetOisDataStatus() override { return m_streamGetOisDataStatus; }
@@ -333,8 +325,8 @@ public:
     VOID   SetsensorsetModeId(INT modeId) override { m_sensorsetModeId = modeId; }
     VOID   SetframeDimension(ChiRect dimension) override { m_frameDimension = dimension; }
     VOID   SetcropInfo(ChiRect crop) override { m_cropInfo = crop; }
-    VOID   SetPostInstanceId(std::vector<UINT32> ids) override { m_postInstanceIds = ids; }
-    std::vector<UINT32>& GetPostInstanceId() override { return m_postInstanceIds; }
+    VOID   SetPostInstanceId(std::vector<UINT32> ids) override { Records().postInstanceIds = ids; }
+    std::vector<UINT32>& GetPostInstanceId() override { return Records().postInstanceIds; }
     VOID                 SetRemosaicFlag(bool flag) override { m_remosaicFlag = flag; }
     bool                 GetRemosaicFlag() override { return m_remosaicFlag; }
 
@@ -355,95 +347,92 @@ private:
     VOID CopyIdentityFrom(FrameImpl& rOther);
     VOID CopyCapturePropertiesFromLocked(FrameImpl& rOther);
     VOID CopyResultPropertiesFromLocked(FrameImpl& rOther);
-    /// The OIS record array, all zero until written. Its 24 KiB are cleared when first reached rather
-    /// than with every frame built, since most frames never carry OIS records. Any thread.
+    /// The result records, allocated here on the first write.
+    FrameResultRecords& Records();
+    /// The result records to read: a shared empty set while none was written. Any thread.
+    const FrameResultRecords& RecordsRead() const;
+    /// The OIS record array, all zero until written. Its 24 KiB are allocated when first reached rather
+    /// than carried in every frame built (and cleared, and handed to the allocator as one large block),
+    /// since most frames never carry OIS records. Any thread.
     FrameOisRecord* OisRecords();
 
-    CameraBufferList                  m_buffers; ///< index 0 is the main buffer
-    std::shared_ptr<vdh_warp_info>    m_warpInfo;
-    std::shared_ptr<vdh_warp_roi>     m_warpRoi;
-    UINT32                            m_streamType      = 0;
-    UINT32                            m_dropFlag        = 0;
-    bool                              m_dropFlagForJpeg = false;
-    bool                              m_dualMatchFlag   = false; ///< true: dual handles differ in sequence id
-    std::string                       m_jpegName;
-    INT32                             m_frameNum       = 0;
-    UINT64                            m_chiFrameNumber = 0;
-    INT32                             m_lumaJpegSize   = 0;
-    CameraBufferPtr                   m_depthBuffer;
-    CameraBufferPtr                   m_lumBuffer;
-    CameraBufferPtr                   m_rgbdBuffer0;
-    CameraBufferPtr                   m_rgbdBuffer1;
-    CameraBufferPtr                   m_refYuvBuffer;
-    CameraBufferPtr                   m_refBodyMaskBuffer;
-    CameraBufferPtr                   m_refRawBuffer;
-    std::mutex                        m_customBufferLock;
-    CustomBufferMap                   m_customBuffers; ///< sorted by name; m_customBufferLock
-    vx::HardwareModulesWorkMode       m_eisWorkModes = {};
-    FLOAT                             m_zoomRatio    = 0.0f;
-    HMatrixBetweenFrames              m_tnrMatrix    = {};
-    capture_exif_info                 m_captureExifs = {}; ///< owns `data` (new[])
-    UINT64                            m_streamId     = 0;
-    FrameDeleteCallback               m_deleteCallback; ///< run by the destructor
-    INT32                             m_grade = 0;
-    std::shared_ptr<VevFrameMetadata> m_halMeta;
-    std::vector<UINT32>               m_physicalCameraIds; ///< one per buffer
-    std::vector<UINT32>               m_physicalCameraMask;
-    UINT32                            m_instanceId            = 0;
-    UINT32                            m_colorFilterArrayType  = 0;
-    INT32                             m_sensorStageMode       = -1;
-    UINT32                            m_sensorModeIndex       = 0;
-    bool                              m_idcgDgainType         = false;
-    UINT32                            m_bpp                   = 0;
-    bool                              m_videoInsensorzoomType = false;
-    UINT32                            m_bshutterCapintent     = 0;
-    std::mutex                        m_frameCtrlLock;
-    std::condition_variable           m_frameCtrlCond;                ///< signalled when the frame turns idle
-    bool                              m_valid              = true;    ///< m_frameCtrlLock
-    bool                              m_busy               = false;   ///< m_frameCtrlLock
-    VevMetadataOps                    m_metadataOps        = {};      ///< filled at construction
-    ORBDataPack*                      m_orbData            = nullptr; ///< not owned
-    VOID*                             m_pExParams1         = nullptr; ///< not owned
-    VOID*                             m_pExParams0         = nullptr; ///< not owned
-    INT32                             m_curRequestState    = -1;
-    UINT32                            m_satChangeCameraId  = 0;
-    UINT32                            m_satOutputBufferNum = 0;
-    std::string                       m_snapshotType;
-    INT64                             m_magicMomentDeleteTime = -1;
-    INT64                             m_magicCaptureTime      = -1;
-    INT64                             m_magicMomentTime       = -1;
-    UINT32                            m_picSize               = 0;
-    INT32                             m_precaptureFlag        = 0;
-    INT32*                            m_preCaptureCropRegion  = nullptr; ///< not owned
-    INT32                             m_aeFrameType           = 0;
-    bool                              m_captureTimerMode      = false;
-    FrameOisRecord                    m_oisRecords[FrameMaxOisRecords]; ///< through OisRecords() only
-    std::once_flag                    m_oisRecordsZeroed;               ///< m_oisRecords cleared on first use
-    INT32                             m_oisRecordCount                   = 0;
-    UINT8                             m_jitterData[FrameJitterDataBytes] = {};
-    INT64                             m_livePhotoTimeStamp               = 0;
-    INT32                             m_sensorsetModeId                  = 0;
-    ChiRect                           m_frameDimension                   = {};
-    ChiRect                           m_cropInfo                         = {};
-    std::vector<UINT32>               m_postInstanceIds;
-    FrameDeleteBufferCallback         m_deleteBufferCallback; ///< used by deleteBuffer
-    UINT32                            m_currentVideoState      = 0;
-    UINT32                            m_onOffStreamState       = 0;
-    UINT32                            m_frameCaptureType       = 0xFFFFFFFF;
-    INT64                             m_captureTimestamp       = -1;
-    bool                              m_remosaicFlag           = false;
-    UINT64                            m_selectThumbNailTime    = 0;
-    UINT8                             m_captureIntent          = 0;
-    INT32                             m_refindexSeqId          = -1;
-    INT32                             m_seqId                  = -1;
-    bool                              m_facePortraitInfoStatus = false;
-    bool                              m_streamGetOisDataStatus = false;
-    FLOAT                             m_motionSpeed            = -1.0f;
-    fDResultForPortraitInfoN          m_facePortraitInfo       = {};
-    bool                              m_stabFlag               = false;
-    RectItem                          m_dzWindowCropRegion     = {};
-    UINT64                            m_sensorTimeIndex        = 0;
-    INT32                             m_frameOffset            = 0;
+    CameraBufferList                    m_buffers; ///< index 0 is the main buffer
+    UINT32                              m_streamType      = 0;
+    UINT32                              m_dropFlag        = 0;
+    bool                                m_dropFlagForJpeg = false;
+    bool                                m_dualMatchFlag   = false; ///< true: dual handles differ in sequence id
+    INT32                               m_frameNum        = 0;
+    UINT64                              m_chiFrameNumber  = 0;
+    INT32                               m_lumaJpegSize    = 0;
+    CameraBufferPtr                     m_depthBuffer;
+    CameraBufferPtr                     m_lumBuffer;
+    CameraBufferPtr                     m_rgbdBuffer0;
+    CameraBufferPtr                     m_rgbdBuffer1;
+    CameraBufferPtr                     m_refYuvBuffer;
+    CameraBufferPtr                     m_refBodyMaskBuffer;
+    CameraBufferPtr                     m_refRawBuffer;
+    std::mutex                          m_customBufferLock;
+    CustomBufferMap                     m_customBuffers; ///< sorted by name; m_customBufferLock
+    vx::HardwareModulesWorkMode         m_eisWorkModes = {};
+    FLOAT                               m_zoomRatio    = 0.0f;
+    capture_exif_info                   m_captureExifs = {}; ///< owns `data` (new[])
+    UINT64                              m_streamId     = 0;
+    FrameDeleteCallback                 m_deleteCallback; ///< run by the destructor
+    INT32                               m_grade = 0;
+    std::shared_ptr<VevFrameMetadata>   m_halMeta;
+    InlineList<UINT32, 2>               m_physicalCameraIds; ///< one per buffer
+    UINT32                              m_instanceId            = 0;
+    UINT32                              m_colorFilterArrayType  = 0;
+    INT32                               m_sensorStageMode       = -1;
+    UINT32                              m_sensorModeIndex       = 0;
+    bool                                m_idcgDgainType         = false;
+    UINT32                              m_bpp                   = 0;
+    bool                                m_videoInsensorzoomType = false;
+    UINT32                              m_bshutterCapintent     = 0;
+    std::mutex                          m_frameCtrlLock;
+    std::condition_variable             m_frameCtrlCond;                   ///< signalled when the frame turns idle
+    bool                                m_valid                 = true;    ///< m_frameCtrlLock
+    bool                                m_busy                  = false;   ///< m_frameCtrlLock
+    VevVendorTagBaseOp                  m_pGetVendorTagBase     = nullptr; ///< from the proxy's table at construction
+    VevMetadataByHandleOp               m_pGetMetadataByHandle  = nullptr; ///< from the proxy's table at construction
+    ORBDataPack*                        m_orbData               = nullptr; ///< not owned
+    VOID*                               m_pExParams1            = nullptr; ///< not owned
+    VOID*                               m_pExParams0            = nullptr; ///< not owned
+    INT32                               m_curRequestState       = -1;
+    UINT32                              m_satChangeCameraId     = 0;
+    UINT32                              m_satOutputBufferNum    = 0;
+    INT64                               m_magicMomentDeleteTime = -1;
+    INT64                               m_magicCaptureTime      = -1;
+    INT64                               m_magicMomentTime       = -1;
+    UINT32                              m_picSize               = 0;
+    INT32                               m_precaptureFlag        = 0;
+    INT32*                              m_preCaptureCropRegion  = nullptr; ///< not owned
+    INT32                               m_aeFrameType           = 0;
+    bool                                m_captureTimerMode      = false;
+    std::unique_ptr<FrameResultRecords> m_records;        ///< through Records() / RecordsRead() only
+    std::unique_ptr<FrameOisRecord[]>   m_oisRecords;     ///< through OisRecords() only; made on first use
+    std::once_flag                      m_oisRecordsMade; ///< m_oisRecords allocated, all zero
+    INT32                               m_oisRecordCount         = 0;
+    INT64                               m_livePhotoTimeStamp     = 0;
+    INT32                               m_sensorsetModeId        = 0;
+    ChiRect                             m_frameDimension         = {};
+    ChiRect                             m_cropInfo               = {};
+    UINT32                              m_currentVideoState      = 0;
+    UINT32                              m_onOffStreamState       = 0;
+    UINT32                              m_frameCaptureType       = 0xFFFFFFFF;
+    INT64                               m_captureTimestamp       = -1;
+    bool                                m_remosaicFlag           = false;
+    UINT64                              m_selectThumbNailTime    = 0;
+    UINT8                               m_captureIntent          = 0;
+    INT32                               m_refindexSeqId          = -1;
+    INT32                               m_seqId                  = -1;
+    bool                                m_facePortraitInfoStatus = false;
+    bool                                m_streamGetOisDataStatus = false;
+    FLOAT                               m_motionSpeed            = -1.0f;
+    bool                                m_stabFlag               = false;
+    RectItem                            m_dzWindowCropRegion     = {};
+    UINT64                              m_sensorTimeIndex        = 0;
+    INT32                               m_frameOffset            = 0;
 };
 
 } // namespace VxCamera

@@ -40,9 +40,9 @@ VOID* FrameImpl::GetMetaData(UINT32 tagId, ChiMetadataType type, UINT32 value, U
     {
         // Null table entries stay uncalled: the proxy need not fill every operation.
         const std::shared_ptr<ChiMetaInfo>& pInfo = infos[index];
-        if (pInfo != nullptr && pInfo->m_metadataHandle != 0 && m_metadataOps.pGetMetadataByHandle != nullptr)
+        if (pInfo != nullptr && pInfo->m_metadataHandle != 0 && m_pGetMetadataByHandle != nullptr)
         {
-            m_metadataOps.pGetMetadataByHandle(pInfo->m_metadataHandle, &request.record, 0xFFFFFFFF);
+            m_pGetMetadataByHandle(pInfo->m_metadataHandle, &request.record, 0xFFFFFFFF);
         }
         return request.tagData.pData;
     }

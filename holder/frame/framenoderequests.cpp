@@ -132,10 +132,10 @@ VOID FrameImpl::GetVendorTagBase(ChiVendorTagBaseInfo* pInfo)
         }
         return;
     }
-    if (!m_halMeta->m_chiMetaInfos.empty() && m_metadataOps.pGetVendorTagBase != nullptr)
+    if (!m_halMeta->m_chiMetaInfos.empty() && m_pGetVendorTagBase != nullptr)
     {
         UINT32 base = 0;
-        m_metadataOps.pGetVendorTagBase(pInfo->pComponentName, pInfo->pTagName, &base);
+        m_pGetVendorTagBase(pInfo->pComponentName, pInfo->pTagName, &base);
         pInfo->vendorTagBase = base;
     }
 }

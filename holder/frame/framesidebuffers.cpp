@@ -133,20 +133,23 @@ VOID FrameImpl::AttachWarpInfo(std::shared_ptr<vdh_warp_info> info, std::shared_
         VEV_FRAME_LOGE("frame %p, %s: attach warp info is null", static_cast<VOID*>(this), __func__);
         return;
     }
-    m_warpInfo = info;
-    m_warpRoi  = roi;
+    Records().warpInfo = info;
+    Records().warpRoi  = roi;
 }
 
 VOID FrameImpl::DetachWarpInfo(INT /*index*/)
 {
-    m_warpInfo.reset();
-    m_warpRoi.reset();
+    if (m_records != nullptr)
+    {
+        m_records->warpInfo.reset();
+        m_records->warpRoi.reset();
+    }
 }
 
 VOID FrameImpl::GetWarpInfo(std::shared_ptr<vdh_warp_info>& rInfo, std::shared_ptr<vdh_warp_roi>& rRoi, INT /*index*/)
 {
-    rInfo = m_warpInfo;
-    rRoi  = m_warpRoi;
+    rInfo = RecordsRead().warpInfo;
+    rRoi  = RecordsRead().warpRoi;
 }
 
 } // namespace VxCamera

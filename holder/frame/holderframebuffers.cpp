@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "chi/chibuffermanager.h"
 #include "common/chxlog.h"
@@ -100,12 +102,14 @@ std::shared_ptr<VxCamera::ICameraBuffer> ChiTBMHolder::GetVxCameraBuffer(CHITARG
         m_mappedBufferList.push_back(record);
     }
 
-    buffer_handle_t*                         phGralloc = CHIBufferManager::GetGrallocHandle(&rInfo);
-    INT                                      fd        = CHIBufferManager::GetFileDescriptor(&rInfo);
+    buffer_handle_t* phGralloc = CHIBufferManager::GetGrallocHandle(&rInfo);
+    INT              fd        = CHIBufferManager::GetFileDescriptor(&rInfo);
+    // Made once: the name would otherwise be a new string for every buffer mapped.
+    static const std::string                 UnknownName("Unknown");
     std::shared_ptr<VxCamera::ICameraBuffer> pBuffer =
         VxCamera::CameraBufferConvert::ConvertChiStreamBufferToCameraBuffer(
             streamBuffer, pAddress, length, fd, phGralloc, rInfo.phBufferHandle, static_cast<INT>(rInfo.bufferType),
-            "Unknown");
+            UnknownName);
     if (pBuffer == nullptr)
     {
         CHX_LOG_ERROR("ConvertChiStreamBufferToCameraBuffer failed, bufferInfo %p unmapped",
@@ -184,8 +188,8 @@ VOID ChiTBMHolder::GetVevFrameMetadata(UINT32 cameraId, UINT32 frameNumber, INT&
         return;
     }
     std::shared_ptr<VxCamera::ChiMetaInfo> pInfo = std::make_shared<VxCamera::ChiMetaInfo>();
-    pInfo->m_pChiMetadata                        = pCopy;
     // The handle word is the metadata object's first field.
     std::memcpy(&pInfo->m_metadataHandle, static_cast<const VOID*>(pCopy.get()), sizeof(pInfo->m_metadataHandle));
-    rFrameMetadata->m_chiMetaInfos.push_back(pInfo);
+    pInfo->m_pChiMetadata = std::move(pCopy);
+    rFrameMetadata->m_chiMetaInfos.push_back(std::move(pInfo));
 }

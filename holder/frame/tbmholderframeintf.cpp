@@ -40,20 +40,38 @@ public:
     HandleSlot m_slot = {};
 };
 
-std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber)
+/// An empty metadata record with room for `cameras` metadata entries, so that it allocates once.
+std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber, size_t cameras)
 {
     std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = std::make_shared<VxCamera::VevFrameMetadata>();
     pMetadata->m_frameNumber                              = frameNumber;
+    pMetadata->m_chiMetaInfos.reserve(cameras);
     return pMetadata;
 }
 
+/// Unmaps each buffer that `pHolder` mapped; the result of the last one's release.
+CDKResult ReleaseBuffers(ChiTBMHolder* pHolder, const VxCamera::CameraBufferPtr* pBuffers, size_t count)
+{
+    CDKResult result = CDKResultSuccess;
+    for (size_t index = 0; index < count; index++)
+    {
+        result = pHolder->ReleaseVxCameraBuffer(pBuffers[index]);
+        if (result != CDKResultSuccess)
+        {
+            CHX_LOG_ERROR("ReleaseVxCameraBuffer failed %d!", result);
+        }
+    }
+    return result;
+}
+
 /// Unmaps the frame's buffers, gives the handle back and the registration: a frame's last duty.
+/// Only frames built here carry the callbacks that come here, so the frame is one of ours.
 VOID GiveBack(VxCamera::Frame& rFrame, ChiTBMHolder* pHolder, CHITARGETBUFFERINFOHANDLE hTargetBuffer)
 {
     // The request id is the sequence id the frame was built for; the app frame number may be unset.
     HOLDER_TRACE_SECTION(FrameRelease, rFrame.GetRequestID());
-    VxCamera::Frame* pFrame = &rFrame;
-    TBMHolderReleaseVxCameraFrame(pHolder, &pFrame);
+    const VxCamera::CameraBufferList& rBuffers = static_cast<VxCamera::FrameImpl&>(rFrame).Buffers();
+    ReleaseBuffers(pHolder, rBuffers.data(), rBuffers.size());
     TBMHolder_ReleaseTargetBuffer(pHolder, hTargetBuffer);
     TBMHolder_Unregister(pHolder);
 }
@@ -185,19 +203,6 @@ bool AcquireFrame(ChiTBMHolder* pHolder, UINT32 frameNumber, HandleSlot& rSlot)
     return true;
 }
 
-/// The frame's buffer list without a copy when the frame is one of ours; otherwise a copy in `rCopy`.
-const std::vector<VxCamera::CameraBufferPtr>& BuffersOf(const VxCamera::Frame&                  rFrame,
-                                                        std::vector<VxCamera::CameraBufferPtr>& rCopy)
-{
-    const VxCamera::FrameImpl* pImpl = dynamic_cast<const VxCamera::FrameImpl*>(&rFrame);
-    if (pImpl != nullptr)
-    {
-        return pImpl->Buffers();
-    }
-    rCopy = rFrame.getCameraBuffers();
-    return rCopy;
-}
-
 } // namespace
 
 INT32 TBMHolderGetVxCameraFrameEx1(TBMHolderFrameRequest* pRequest, VxaIppFrameList* pFrames)
@@ -210,7 +215,7 @@ INT32 TBMHolderGetVxCameraFrameEx1(TBMHolderFrameRequest* pRequest, VxaIppFrameL
                       static_cast<VOID*>(pFrames));
         return CDKResultEInvalidPointer;
     }
-    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber);
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber, 1);
     ChiTBMHolder*                               pHolder   = TBMHolder_Register(static_cast<INT>(pRequest->phyCamId));
     if (pHolder == nullptr)
     {
@@ -224,7 +229,8 @@ INT32 TBMHolderGetVxCameraFrameEx1(TBMHolderFrameRequest* pRequest, VxaIppFrameL
                                  pRequest->sensorModeIndex, pMetadata);
     MarkHdrFeatureMode(pRequest->cameraId, *pMetadata);
 
-    std::shared_ptr<VxCamera::FrameImpl> pFrame = NewFrame({pBuffer}, pMetadata, {pHolder->m_phyCameraId});
+    std::shared_ptr<VxCamera::FrameImpl> pFrame =
+        std::make_shared<VxCamera::FrameImpl>(std::move(pBuffer), pMetadata, pHolder->m_phyCameraId);
     pFrame->SetSensorModeIndex(static_cast<UINT32>(pRequest->sensorModeIndex));
     pFrame->SetColorFilterArrayType(static_cast<UINT32>(pRequest->colorFilterType));
     pFrame->SetDeleteCallback([hTargetBuffer, pHolder](VxCamera::Frame& rFrame)
@@ -245,7 +251,7 @@ INT32 TBMHolderGetVxCameraFrameDual(TBMHolderFrameRequest* pRequest, std::vector
                       static_cast<VOID*>(pFrames));
         return CDKResultEInvalidPointer;
     }
-    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber);
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber, pHolders->size());
     pRequest->sensorModeIndex                             = -1;
 
     DualParts parts;
@@ -286,7 +292,7 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
         CHX_LOG_ERROR("Invalid frameNumber %d", static_cast<INT>(pRequest->frameNumber));
         return CDKResultEFailed;
     }
-    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber);
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber, 1);
     HandleSlot                                  slot      = {};
     if (!AcquireFrame(pHolder, pRequest->frameNumber, slot))
     {
@@ -298,17 +304,19 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
     VxCamera::CameraBufferPtr pBuffer = pHolder->GetVxCameraBuffer(hTargetBuffer);
     pHolder->GetVevFrameMetadata(pRequest->cameraId, pRequest->frameNumber, pRequest->colorFilterType,
                                  pRequest->sensorModeIndex, pMetadata);
-    std::shared_ptr<DoFrame> pFrame = std::make_shared<DoFrame>(std::vector<VxCamera::CameraBufferPtr>{pBuffer},
-                                                                pMetadata, std::vector<UINT32>{pHolder->m_phyCameraId});
-    pFrame->m_slot                  = slot;
-    pRequest->handles               = pFrame->m_slot.data();
-    pRequest->frame                 = pFrame;
+    std::shared_ptr<DoFrame> pFrame =
+        std::make_shared<DoFrame>(std::move(pBuffer), std::move(pMetadata), pHolder->m_phyCameraId);
+    DoFrame* pMade    = pFrame.get();
+    pMade->m_slot     = slot;
+    pRequest->handles = pMade->m_slot.data();
+    pRequest->frame   = std::move(pFrame);
     if (pRequest->frame == nullptr)
     {
         CHX_LOG_ERROR("Invalid pointer %p", static_cast<VOID*>(pRequest->frame.get()));
         return CDKResultEInvalidPointer;
     }
-    pFrame->SetDeleteCallback(DoRelease{pHolder, hTargetBuffer});
+    // The request's reference keeps the frame alive from here on.
+    pMade->SetDeleteCallback(DoRelease{pHolder, hTargetBuffer});
     return CDKResultSuccess;
 }
 
@@ -321,15 +329,12 @@ INT32 TBMHolderReleaseVxCameraFrame(ChiTBMHolder* pHolder, VxCamera::Frame** ppF
                       static_cast<VOID*>(pFrame));
         return CDKResultEInvalidPointer;
     }
-    CDKResult                              result = CDKResultSuccess;
-    std::vector<VxCamera::CameraBufferPtr> copy;
-    for (const VxCamera::CameraBufferPtr& pBuffer : BuffersOf(*pFrame, copy))
+    const VxCamera::FrameImpl* pImpl = dynamic_cast<const VxCamera::FrameImpl*>(pFrame);
+    if (pImpl != nullptr)
     {
-        result = pHolder->ReleaseVxCameraBuffer(pBuffer);
-        if (result != CDKResultSuccess)
-        {
-            CHX_LOG_ERROR("ReleaseVxCameraBuffer failed %d!", result);
-        }
+        // One of ours: its list is read in place instead of copied.
+        return ReleaseBuffers(pHolder, pImpl->Buffers().data(), pImpl->Buffers().size());
     }
-    return result;
+    std::vector<VxCamera::CameraBufferPtr> buffers = pFrame->getCameraBuffers();
+    return ReleaseBuffers(pHolder, buffers.data(), buffers.size());
 }

@@ -2,6 +2,7 @@
 // and the order in which a dying frame lets its buffers go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <regex>
@@ -410,5 +411,68 @@ TEST_F(FrameLifetimeTest, DeleteCallbackSeesEverythingThenBuffersGoFromTheBack)
     EXPECT_TRUE(watch.expired()) << "addRef/release keep nothing alive";
     EXPECT_EQ(deaths, (std::vector<UINT32>{3, 2, 1}));
 }
+
+/// A list built, grown and shrunk across the two entries a frame keeps in place, then let go.
+struct DeathOrderCase
+{
+    std::string         name;
+    UINT32              built;  ///< buffers the frame is made with, ids 1 ...
+    UINT32              added;  ///< buffers added after, ids built + 1 ...
+    INT                 erased; ///< index removed before the frame dies; -1 for none
+    std::vector<UINT32> deaths; ///< the order the buffers die in, the erased one first
+};
+
+void PrintTo(const DeathOrderCase& value, std::ostream* pStream)
+{
+    *pStream << value.name;
+}
+
+class FrameBufferDeathOrderTest : public FrameTest, public ::testing::WithParamInterface<DeathOrderCase>
+{
+};
+
+TEST_P(FrameBufferDeathOrderTest, EntriesKeepTheirOrderAndDieFromTheBack)
+{
+    const DeathOrderCase& param = GetParam();
+    std::vector<UINT32>   deaths;
+    std::vector<UINT32>   expectedIds;
+    {
+        std::vector<CameraBufferPtr> built;
+        for (UINT32 id = 1; id <= param.built; id++)
+        {
+            built.push_back(std::make_shared<RecordingBuffer>(id, &deaths));
+        }
+        auto frame = MakeFrame(built);
+        built.clear(); // the frame's list holds the only references
+        for (UINT32 id = param.built + 1; id <= param.built + param.added; id++)
+        {
+            frame->addBuffer(std::make_shared<RecordingBuffer>(id, &deaths));
+        }
+        if (param.erased >= 0)
+        {
+            frame->deleteBuffer(nullptr, param.erased);
+            EXPECT_EQ(deaths.size(), 1u) << "the erased buffer goes at once";
+        }
+        for (const CameraBufferPtr& buffer : frame->getCameraBuffers())
+        {
+            expectedIds.push_back(buffer->getWidth());
+        }
+        EXPECT_EQ(frame->getBufferCount(), expectedIds.size());
+    }
+    std::vector<UINT32> survivors(param.deaths.begin() + (param.erased >= 0 ? 1 : 0), param.deaths.end());
+    std::reverse(survivors.begin(), survivors.end());
+    EXPECT_EQ(expectedIds, survivors) << "the list keeps its order";
+    EXPECT_EQ(deaths, param.deaths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, FrameBufferDeathOrderTest,
+    ::testing::Values(DeathOrderCase{"one", 1, 0, -1, {1}}, DeathOrderCase{"two in place", 2, 0, -1, {2, 1}},
+                      DeathOrderCase{"one grown to three", 1, 2, -1, {3, 2, 1}},
+                      DeathOrderCase{"two without the first", 2, 0, 0, {1, 2}},
+                      DeathOrderCase{"two without the second", 2, 0, 1, {2, 1}},
+                      DeathOrderCase{"three without the middle", 3, 0, 1, {2, 3, 1}},
+                      DeathOrderCase{"two grown to four without the first", 2, 2, 0, {1, 4, 3, 2}}),
+    [](const ::testing::TestParamInfo<DeathOrderCase>& caseInfo) { return test::CaseName(caseInfo.param.name); });
 
 } // namespace
