@@ -35,10 +35,8 @@ VOID FrameImpl::FinishConstruction()
     if (pProxy != nullptr && pProxy->m_pInitMetadataOps != nullptr)
     {
         // Only two of the table's 64 operations are ever used: the frame keeps those, not 512 bytes.
-        // The adapter writes the entries it offers; only the two read here need a null first.
-        VevMetadataOps ops;
-        ops.pGetVendorTagBase    = nullptr;
-        ops.pGetMetadataByHandle = nullptr;
+        // The table goes to the device zeroed, as a table it may read before it writes.
+        VevMetadataOps ops = {};
         pProxy->m_pInitMetadataOps(&ops);
         m_pGetVendorTagBase    = ops.pGetVendorTagBase;
         m_pGetMetadataByHandle = ops.pGetMetadataByHandle;
