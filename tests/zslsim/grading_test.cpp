@@ -2,6 +2,7 @@
 // (a missed pick counts as ratio 0), and the JSON, CSV and SVG forms.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ struct WilsonCase
     double      low;
     double      high;
 };
+
+/// ctest and gtest show the case by its name rather than as raw bytes.
+void PrintTo(const WilsonCase& testCase, std::ostream* pOut)
+{
+    *pOut << testCase.name;
+}
 
 class Wilson : public testing::TestWithParam<WilsonCase>
 {

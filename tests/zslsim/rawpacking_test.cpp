@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct PackingCase
     std::vector<uint16_t> pixels;
     std::vector<uint8_t>  bytes; ///< the packed form of `pixels`
 };
+
+/// ctest and gtest show the case by its name rather than as raw bytes.
+void PrintTo(const PackingCase& testCase, std::ostream* pOut)
+{
+    *pOut << "RAW" << testCase.bits << ", " << testCase.pixels.size() << " pixels";
+}
 
 class RawPackingTest : public ::testing::TestWithParam<PackingCase>
 {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ struct ReadOutCase
     uint32_t    bits;
     bool        noisy;
 };
+
+/// ctest and gtest show the case by its name rather than as raw bytes.
+void PrintTo(const ReadOutCase& testCase, std::ostream* pOut)
+{
+    *pOut << testCase.name;
+}
 
 class SensorReadOutTest : public testing::TestWithParam<ReadOutCase>
 {

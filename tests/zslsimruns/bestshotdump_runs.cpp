@@ -3,6 +3,8 @@
 // library's rules and holding the rendered pixels with the faces outlined; the reports list exactly
 // those files and say where the tree is. Without the property nothing is dumped or listed.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -364,6 +366,12 @@ struct DirectoryCase
     void (*make)(const fs::path& path);
     const char* why; ///< part of WhyNotDeviceDirectory's answer; empty: accepted
 };
+
+/// ctest and gtest show the case by its name rather than as raw bytes.
+void PrintTo(const DirectoryCase& testCase, std::ostream* pOut)
+{
+    *pOut << testCase.name;
+}
 
 const DirectoryCase kDirectoryCases[] = {
     {"Missing", [](const fs::path&) {}, ""},

@@ -4,6 +4,7 @@
 // the figures do not depend on how many worker processes ran the captures.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,12 @@ struct RefusedCase
     const char* name;
     void (*refuse)(Fixture&); ///< makes frame 6 (the sharpest) one the rules refuse
 };
+
+/// ctest and gtest show the case by its name rather than as raw bytes.
+void PrintTo(const RefusedCase& testCase, std::ostream* pOut)
+{
+    *pOut << testCase.name;
+}
 
 const RefusedCase kRefused[] = {
     {"OutsideTheWindow", [](Fixture& f) { f.select.windowToNs = f.run.frames[4].sensorTimestampNs; }},

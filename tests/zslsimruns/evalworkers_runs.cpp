@@ -3,6 +3,7 @@
 // waited for, and the progress counts the captures whichever worker ran them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +108,12 @@ struct DeathCase
     void (*end)();     ///< what ends it
     const char* fault; ///< what the capture's line says
 };
+
+/// ctest and gtest show the case by its name rather than as raw bytes.
+void PrintTo(const DeathCase& testCase, std::ostream* pOut)
+{
+    *pOut << testCase.name;
+}
 
 const DeathCase kDeaths[] = {
     {"KilledOnItsFirstCapture", 1, 0, [] { raise(SIGKILL); }, "its worker process was killed by signal 9"},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@
 #include "tbmholder/tbmholderframeintf.h"
 #include "tbmholder/tbmholderintf.h"
 #include "tbmholder/tbmholderrecords.h"
+
+namespace zslsim
+{
+/// ctest and gtest show a format by its name rather than as raw bytes (found by argument lookup).
+static void PrintTo(StreamFormat format, std::ostream* pOut)
+{
+    *pOut << (format == StreamFormat::Raw10 ? "RAW10" : (format == StreamFormat::Raw12 ? "RAW12" : "RAW16"));
+}
+} // namespace zslsim
 
 namespace
 {
