@@ -59,16 +59,8 @@ Angles OisModel::Estimate(double timeNs) const
     {
         return Angles();
     }
-    double whole = std::floor(position);
-    if (whole >= static_cast<double>(m_estimate.size() - 1))
-    {
-        return m_estimate.back();
-    }
-    size_t        index = static_cast<size_t>(whole);
-    double        f     = position - whole;
-    const Angles& a     = m_estimate[index];
-    const Angles& b     = m_estimate[index + 1];
-    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, 0.0};
+    // The estimate's roll is 0 at every node, so between them too.
+    return BetweenNodes(m_estimate, position);
 }
 
 double OisModel::Jitter(const Wave (&waves)[kJitterWaves], double timeNs) const

@@ -40,15 +40,20 @@ Angles TrueMotion::At(double timeNs) const
     {
         return m_turns.front();
     }
+    return BetweenNodes(m_turns, position);
+}
+
+Angles BetweenNodes(const std::vector<Angles>& nodes, double position)
+{
     double whole = std::floor(position);
-    if (whole >= static_cast<double>(m_turns.size() - 1))
+    if (whole >= static_cast<double>(nodes.size() - 1))
     {
-        return m_turns.back();
+        return nodes.back();
     }
     size_t        index = static_cast<size_t>(whole);
     double        f     = position - whole;
-    const Angles& a     = m_turns[index];
-    const Angles& b     = m_turns[index + 1];
+    const Angles& a     = nodes[index];
+    const Angles& b     = nodes[index + 1];
     return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
 }
 

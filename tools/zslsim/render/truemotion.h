@@ -22,6 +22,10 @@ struct Angles
     double z = 0.0;
 };
 
+/// `nodes` read at a grid position above 0 (in grid steps): linear between nodes, held at the last
+/// node beyond it. `nodes` must not be empty.
+Angles BetweenNodes(const std::vector<Angles>& nodes, double position);
+
 /// The true rate of turn (rad/s) at a QTimer time (ns).
 using RateOfTime = std::function<Rate(uint64_t timeNs)>;
 
