@@ -61,23 +61,10 @@ VOID ReplayTbm(const ReplayArgs& args, ReplayAnswer& answer)
     CallReplayer::State& state = args.State();
     switch (args.Call().kind)
     {
-    case CallKind::TbmGetManager:
-    {
-        CHITargetBufferManager* pTbm = CHITargetBufferManager::GetTargetBufferManager(args.Pointer(0));
-        args.Out(0, pTbm, false);
-        answer.code = pTbm != nullptr ? 1 : 0;
-        break;
-    }
-    case CallKind::TbmGetSequenceId:
-        answer.code = CHITargetBufferManager::GetSequenceId(args.Pointer(0));
-        break;
     case CallKind::TbmAllSequenceIds:
         answer.list =
             Tbm(args)->GetAllSequenceId(static_cast<SearchOption>(args.Value(1)), static_cast<UINT32>(args.Value(2)));
         answer.code = static_cast<int64_t>(answer.list.size());
-        break;
-    case CallKind::TbmSequenceIdExists:
-        answer.code = Tbm(args)->CheckSequenceIdExists(static_cast<UINT32>(args.Value(1)));
         break;
     case CallKind::TbmStreamStatus:
     {
@@ -117,9 +104,6 @@ VOID ReplayTbm(const ReplayArgs& args, ReplayAnswer& answer)
     case CallKind::TbmReleasePeeked:
         answer.code = Tbm(args)->ReleaseTargetBuffer(args.Pointer(1));
         args.Released(1);
-        break;
-    case CallKind::TbmDestroy:
-        Tbm(args)->Destroy();
         break;
     default:
         break;
@@ -173,9 +157,6 @@ VOID ReplayMetadata(const ReplayArgs& args, ReplayAnswer& answer)
         args.Released(0);
         break;
     }
-    case CallKind::VendorTagPresent:
-        answer.code = ChxUtils::IsVendorTagPresent(pMetadata, static_cast<UINT32>(args.Value(1)));
-        break;
     case CallKind::VendorTagValue:
     {
         VOID*  pValue  = nullptr;
@@ -185,9 +166,6 @@ VOID ReplayMetadata(const ReplayArgs& args, ReplayAnswer& answer)
         answer.code = pValue != nullptr ? 1 : 0;
         break;
     }
-    case CallKind::VendorTagId:
-        answer.code = CamX::VendorTagManager::GetVendorTag(static_cast<UINT32>(args.Value(0)));
-        break;
     default:
         break;
     }
@@ -198,28 +176,9 @@ VOID ReplayOs(const ReplayArgs& args, ReplayAnswer& answer)
     CallReplayer::State& state = args.State();
     switch (args.Call().kind)
     {
-    case CallKind::MutexCreate:
-    {
-        Mutex* pMutex = Mutex::Create(args.Text(0));
-        args.Out(0, pMutex);
-        answer.code = pMutex != nullptr ? 1 : 0;
-        break;
-    }
-    case CallKind::MutexLock:
-        args.As<Mutex>(0)->Lock();
-        break;
-    case CallKind::MutexUnlock:
-        args.As<Mutex>(0)->Unlock();
-        break;
     case CallKind::MutexDestroy:
         args.As<Mutex>(0)->Destroy();
         args.Released(0);
-        break;
-    case CallKind::ClockBootTime:
-        answer.code = Clocks::BootTimeNs();
-        break;
-    case CallKind::ClockRealTime:
-        answer.code = Clocks::RealTimeNs();
         break;
     case CallKind::WallClockNow:
     {
@@ -265,9 +224,6 @@ VOID ReplayOs(const ReplayArgs& args, ReplayAnswer& answer)
         answer.code = property_get(args.Text(0), args.Has(1) ? reinterpret_cast<char*>(state.scratch.data()) : nullptr,
                                    args.Text(2));
         break;
-    case CallKind::PropertyGetInt32:
-        answer.code = property_get_int32(args.Text(0), static_cast<int32_t>(args.Value(1)));
-        break;
     case CallKind::PathResolve:
         answer.code =
             DevicePath::Resolve(args.Text(0), args.Has(1) ? reinterpret_cast<char*>(state.scratch.data()) : nullptr,
@@ -304,9 +260,6 @@ VOID ReplayOs(const ReplayArgs& args, ReplayAnswer& answer)
         answer.code = pFile != nullptr ? 1 : 0;
         break;
     }
-    case CallKind::PathMakeDirectory:
-        answer.code = DevicePath::MakeDirectory(args.Text(0), static_cast<unsigned int>(args.Value(1)));
-        break;
     case CallKind::LogSystem:
         ChiLog::LogSystem(args.Text(0), args.Text(1), args.Text(2), args.Text(3), args.Text(4),
                           static_cast<INT32>(args.Value(5)), "%s", args.Text(6));
@@ -386,16 +339,6 @@ VOID ReplayBuffers(const ReplayArgs& args, ReplayAnswer& answer)
         CHIBufferManager::PutCPUAddress(pInfo, static_cast<SIZE_T>(args.Value(1)), args.Pointer(2));
         args.Released(2);
         break;
-    case CallKind::GrallocHandle:
-    {
-        buffer_handle_t* pHandle = CHIBufferManager::GetGrallocHandle(pInfo);
-        args.Out(0, pHandle, false);
-        answer.code = pHandle != nullptr ? 1 : 0;
-        break;
-    }
-    case CallKind::BufferFd:
-        answer.code = CHIBufferManager::GetFileDescriptor(pInfo);
-        break;
     case CallKind::CamBufferConvert:
     {
         std::shared_ptr<VxCamera::ICameraBuffer> pBuffer =
@@ -403,16 +346,6 @@ VOID ReplayBuffers(const ReplayArgs& args, ReplayAnswer& answer)
                 *args.As<const ChiStreamBuffer>(0), args.Pointer(1), args.Value(2), static_cast<INT>(args.Value(3)),
                 args.As<buffer_handle_t>(4), args.Pointer(5), static_cast<INT>(args.Value(6)),
                 state.names[static_cast<size_t>(&args.Call() - state.recording->calls.data())]);
-        args.Out(0, pBuffer.get());
-        answer.code           = pBuffer != nullptr ? 1 : 0;
-        args.OutSlot(0).owner = std::move(pBuffer);
-        break;
-    }
-    case CallKind::CamBufferAlloc:
-    {
-        std::shared_ptr<VxCamera::ICameraBuffer> pBuffer = VxCamera::CameraBufferInterface::AllocCamBuffer(
-            static_cast<UINT32>(args.Value(0)), static_cast<UINT32>(args.Value(1)), static_cast<INT32>(args.Value(2)),
-            args.Value(3), args.Text(4));
         args.Out(0, pBuffer.get());
         answer.code           = pBuffer != nullptr ? 1 : 0;
         args.OutSlot(0).owner = std::move(pBuffer);

@@ -81,13 +81,6 @@ VOID ReplayServices(const ReplayArgs& args, ReplayAnswer& answer)
 {
     switch (args.Call().kind)
     {
-    case CallKind::DuvInstance:
-    {
-        DUV::DUVService* pService = DUV::GetDUVInstance();
-        args.Out(0, pService, false);
-        answer.code = pService != nullptr ? 1 : 0;
-        break;
-    }
     case CallKind::DuvPublish:
     {
         UINT16 size = static_cast<UINT16>(args.Value(3));
@@ -95,43 +88,8 @@ VOID ReplayServices(const ReplayArgs& args, ReplayAnswer& answer)
                                                                args.Has(2) ? &size : nullptr, args.Pointer(4));
         break;
     }
-    case CallKind::VedaInstance:
-        args.Out(0, Veda::GetInstance(), false);
-        answer.code = 1;
-        break;
     case CallKind::VedaAddDataInfo:
         ReplayDataInfo(args);
-        break;
-    case CallKind::CapabilityInstance:
-        args.Out(0, Capability::GetInstance(), false);
-        answer.code = 1;
-        break;
-    case CallKind::CapabilitySceneMode:
-        answer.code = args.As<Capability>(0)->GetSceneMode();
-        break;
-    case CallKind::CapabilityLogicalCameraId:
-        answer.code = args.As<Capability>(0)->GetLogicalCameraId();
-        break;
-    case CallKind::CapabilityDeviceType:
-        answer.code = args.As<Capability>(0)->GetDeviceType(static_cast<uint32_t>(args.Value(1)));
-        break;
-    case CallKind::ExtensionInstance:
-        args.Out(0, ExtensionModule::GetInstance(), false);
-        answer.code = 1;
-        break;
-    case CallKind::ExtensionAnchorSelection:
-        answer.code = args.As<ExtensionModule>(0)->EnableMFNRAnchorSelectionAlgorithmType();
-        break;
-    case CallKind::ExtensionCameraInfoTable:
-    {
-        const ExtensionCameraInfo* pTable = args.As<ExtensionModule>(0)->GetCameraInfoTable();
-        args.Out(0, const_cast<ExtensionCameraInfo*>(pTable), false);
-        answer.code = pTable != nullptr ? 1 : 0;
-        break;
-    }
-    case CallKind::OvExtensionInstance:
-        args.Out(0, OvVev::ChiFramework::OvExtensionModule::GetInstance(), false);
-        answer.code = 1;
         break;
     case CallKind::OvExtensionNcsOps:
     {
@@ -139,19 +97,6 @@ VOID ReplayServices(const ReplayArgs& args, ReplayAnswer& answer)
         args.As<OvVev::ChiFramework::OvExtensionModule>(0)->GetNcsOps(args.Has(1) ? &ops : nullptr);
         break;
     }
-    case CallKind::UsecaseRequestLookup:
-    {
-        ChiFeature2UsecaseRequestObject* pUsecase = args.As<ChiFeature2RequestObject>(0)->GetUsecaseRequestObject();
-        args.Out(0, pUsecase, false);
-        answer.code = pUsecase != nullptr ? 1 : 0;
-        break;
-    }
-    case CallKind::UsecaseAppFrameNumber:
-        answer.code = args.As<ChiFeature2UsecaseRequestObject>(0)->GetAppFrameNumber();
-        break;
-    case CallKind::SelectAllocatorInit:
-        answer.code = InitSelectAllocator();
-        break;
     case CallKind::SelectInstanceInit:
     {
         void* pHandle = nullptr;
@@ -220,10 +165,6 @@ VOID ReplayFramework(const ReplayArgs& args, ReplayAnswer& answer)
                                                              args.Has(2) ? &cameraId : nullptr);
         break;
     }
-    case CallKind::VevProxyInstance:
-        args.Out(0, Vev::Adapter::Common::VEVProxy::GetInstance(), false);
-        answer.code = 1;
-        break;
     case CallKind::VevInitMetadataOps:
     {
         VxCamera::VevMetadataOps ops = {};

@@ -16,10 +16,10 @@ template <typename Fn> Fn FunctionAt(const ReplayArgs& args, uint32_t index)
 
 // Which replay function issues each kind is the call table's group column (seam/calltable.h); the
 // groups of TBM, metadata, OS, sensor and buffer calls are replaycalls.cpp's own.
+VOID ReplayTyped(const ReplayArgs& args, ReplayAnswer& answer);
 VOID ReplayServices(const ReplayArgs& args, ReplayAnswer& answer);
 VOID ReplayFramework(const ReplayArgs& args, ReplayAnswer& answer);
 VOID ReplayScoring(const ReplayArgs& args, ReplayAnswer& answer);
-VOID ReplayTrace(const ReplayArgs& args, ReplayAnswer& answer);
 
 } // namespace detail
 } // namespace host

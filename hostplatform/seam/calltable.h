@@ -21,6 +21,22 @@ enum class FaultForm : uint8_t
     Asked,    ///< runs with a FaultPoint: the component asks where the device can fail, and fails as it does
 };
 
+/// The replay function that issues a call again (replay/replaygroups.h). ReplayTyped: the call's seam
+/// line provides it, read back by the line's argument types; the others are written by hand, for
+/// calls with their own recorder or that the replay must follow (files it closes, prepared inputs).
+enum class ReplayGroup : uint8_t
+{
+    ReplayTyped,
+    ReplayTbm,
+    ReplayMetadata,
+    ReplayOs,
+    ReplaySensor,
+    ReplayBuffers,
+    ReplayServices,
+    ReplayFramework,
+    ReplayScoring,
+};
+
 /// Whether the replay's integer answer must equal the road's.
 enum class AnswerCompare : uint8_t
 {
@@ -32,34 +48,34 @@ enum class AnswerCompare : uint8_t
 //   kind      the CallKind and its recorded name
 //   fault     FaultForm: how the seam injects the call's fault
 //   site      the host::CallSite the fault switch counts it under (Count: never counted)
-//   group     the replay function that issues it again (replay/replaygroups.h)
+//   group     the ReplayGroup that issues it again: ReplayTyped unless its recorder or replay is its own
 //   compare   AnswerCompare of its integer answer
 #define HOST_CALLS(X)                                                                                                  \
-    X(TbmGetManager, Never, Count, ReplayTbm, Same)                                                                    \
-    X(TbmGetSequenceId, Never, Count, ReplayTbm, Same)                                                                 \
+    X(TbmGetManager, Never, Count, ReplayTyped, Same)                                                                  \
+    X(TbmGetSequenceId, Never, Count, ReplayTyped, Same)                                                               \
     X(TbmAllSequenceIds, Never, Count, ReplayTbm, Same)                                                                \
-    X(TbmSequenceIdExists, Never, Count, ReplayTbm, Same)                                                              \
+    X(TbmSequenceIdExists, Never, Count, ReplayTyped, Same)                                                            \
     X(TbmStreamStatus, Failed, TbmStreamStatus, ReplayTbm, Same)                                                       \
     X(TbmFetch, Asked, TbmFetch, ReplayTbm, Same)                                                                      \
     X(TbmGetTarget, Null, TbmGetTarget, ReplayTbm, Same)                                                               \
     X(TbmReleaseAcquired, Asked, TbmRelease, ReplayTbm, Same)                                                          \
     X(TbmReleasePeeked, Asked, TbmRelease, ReplayTbm, Same)                                                            \
-    X(TbmDestroy, Never, Count, ReplayTbm, Same)                                                                       \
+    X(TbmDestroy, Never, Count, ReplayTyped, Same)                                                                     \
     X(MetadataGetTagById, Null, MetadataGetTag, ReplayMetadata, Same)                                                  \
     X(MetadataGetTagByName, Null, MetadataGetTag, ReplayMetadata, Same)                                                \
     X(MetadataSetTagById, Failed, MetadataSetTag, ReplayMetadata, Same)                                                \
     X(MetadataSetTagByName, Failed, MetadataSetTag, ReplayMetadata, Same)                                              \
     X(MetadataCreate, Null, MetadataCreate, ReplayMetadata, Same)                                                      \
     X(MetadataRelease, Never, Count, ReplayMetadata, Same)                                                             \
-    X(VendorTagPresent, Never, Count, ReplayMetadata, Same)                                                            \
+    X(VendorTagPresent, Never, Count, ReplayTyped, Same)                                                               \
     X(VendorTagValue, Never, Count, ReplayMetadata, Same)                                                              \
-    X(VendorTagId, Never, Count, ReplayMetadata, Same)                                                                 \
-    X(MutexCreate, Null, MutexCreate, ReplayOs, Same)                                                                  \
-    X(MutexLock, Never, Count, ReplayOs, Same)                                                                         \
-    X(MutexUnlock, Never, Count, ReplayOs, Same)                                                                       \
+    X(VendorTagId, Never, Count, ReplayTyped, Same)                                                                    \
+    X(MutexCreate, Null, MutexCreate, ReplayTyped, Same)                                                               \
+    X(MutexLock, Never, Count, ReplayTyped, Same)                                                                      \
+    X(MutexUnlock, Never, Count, ReplayTyped, Same)                                                                    \
     X(MutexDestroy, Never, Count, ReplayOs, Same)                                                                      \
-    X(ClockBootTime, Never, Count, ReplayOs, Differs)                                                                  \
-    X(ClockRealTime, Never, Count, ReplayOs, Differs)                                                                  \
+    X(ClockBootTime, Never, Count, ReplayTyped, Differs)                                                               \
+    X(ClockRealTime, Never, Count, ReplayTyped, Differs)                                                               \
     X(WallClockNow, Never, Count, ReplayOs, Same)                                                                      \
     X(HeapAllocate, Asked, HeapAllocate, ReplayOs, Same)                                                               \
     X(HeapFree, Never, Count, ReplayOs, Same)                                                                          \
@@ -68,48 +84,48 @@ enum class AnswerCompare : uint8_t
     X(MemsetS, Never, Count, ReplayOs, Same)                                                                           \
     X(MemcpyS, Never, Count, ReplayOs, Same)                                                                           \
     X(PropertyGet, Never, Count, ReplayOs, Same)                                                                       \
-    X(PropertyGetInt32, Never, Count, ReplayOs, Same)                                                                  \
+    X(PropertyGetInt32, Never, Count, ReplayTyped, Same)                                                               \
     X(PathResolve, Never, Count, ReplayOs, Same)                                                                       \
     X(PathOpenLibrary, Null, LibraryOpen, ReplayOs, Same)                                                              \
     X(PathLookupSymbol, Null, SymbolLookup, ReplayOs, Same)                                                            \
     X(PathOpenFile, Asked, FileCreate, ReplayOs, Same)                                                                 \
-    X(PathMakeDirectory, MinusOne, DirectoryCreate, ReplayOs, Same)                                                    \
+    X(PathMakeDirectory, MinusOne, DirectoryCreate, ReplayTyped, Same)                                                 \
     X(SensorRegister, MinusOne, SensorRegister, ReplaySensor, Same)                                                    \
     X(SensorGetData, Asked, SensorGetData, ReplaySensor, Same)                                                         \
     X(SensorReleaseData, Never, Count, ReplaySensor, Same)                                                             \
     X(SensorUnregister, MinusOne, SensorUnregister, ReplaySensor, Same)                                                \
     X(CpuMap, Asked, CpuMap, ReplayBuffers, Same)                                                                      \
     X(CpuUnmap, Never, Count, ReplayBuffers, Same)                                                                     \
-    X(GrallocHandle, Never, Count, ReplayBuffers, Same)                                                                \
-    X(BufferFd, Never, Count, ReplayBuffers, Same)                                                                     \
+    X(GrallocHandle, Never, Count, ReplayTyped, Same)                                                                  \
+    X(BufferFd, Never, Count, ReplayTyped, Same)                                                                       \
     X(CamBufferConvert, Null, CamBufferConvert, ReplayBuffers, Same)                                                   \
-    X(CamBufferAlloc, Asked, CamBufferAlloc, ReplayBuffers, Same)                                                      \
+    X(CamBufferAlloc, Asked, CamBufferAlloc, ReplayTyped, Same)                                                        \
     X(CamBufferRelease, Never, Count, ReplayBuffers, Same)                                                             \
-    X(DuvInstance, Never, Count, ReplayServices, Same)                                                                 \
+    X(DuvInstance, Never, Count, ReplayTyped, Same)                                                                    \
     X(DuvPublish, Never, Count, ReplayServices, Same)                                                                  \
-    X(VedaInstance, Never, Count, ReplayServices, Same)                                                                \
+    X(VedaInstance, Never, Count, ReplayTyped, Same)                                                                   \
     X(VedaAddDataInfo, Never, Count, ReplayServices, Same)                                                             \
-    X(CapabilityInstance, Never, Count, ReplayServices, Same)                                                          \
-    X(CapabilitySceneMode, Never, Count, ReplayServices, Same)                                                         \
-    X(CapabilityLogicalCameraId, Never, Count, ReplayServices, Same)                                                   \
-    X(CapabilityDeviceType, Never, Count, ReplayServices, Same)                                                        \
-    X(ExtensionInstance, Never, Count, ReplayServices, Same)                                                           \
-    X(ExtensionAnchorSelection, Never, Count, ReplayServices, Same)                                                    \
-    X(ExtensionCameraInfoTable, Never, Count, ReplayServices, Same)                                                    \
-    X(OvExtensionInstance, Never, Count, ReplayServices, Same)                                                         \
+    X(CapabilityInstance, Never, Count, ReplayTyped, Same)                                                             \
+    X(CapabilitySceneMode, Never, Count, ReplayTyped, Same)                                                            \
+    X(CapabilityLogicalCameraId, Never, Count, ReplayTyped, Same)                                                      \
+    X(CapabilityDeviceType, Never, Count, ReplayTyped, Same)                                                           \
+    X(ExtensionInstance, Never, Count, ReplayTyped, Same)                                                              \
+    X(ExtensionAnchorSelection, Never, Count, ReplayTyped, Same)                                                       \
+    X(ExtensionCameraInfoTable, Never, Count, ReplayTyped, Same)                                                       \
+    X(OvExtensionInstance, Never, Count, ReplayTyped, Same)                                                            \
     X(OvExtensionNcsOps, Never, Count, ReplayServices, Same)                                                           \
-    X(UsecaseRequestLookup, Never, Count, ReplayServices, Same)                                                        \
-    X(UsecaseAppFrameNumber, Never, Count, ReplayServices, Same)                                                       \
+    X(UsecaseRequestLookup, Never, Count, ReplayTyped, Same)                                                           \
+    X(UsecaseAppFrameNumber, Never, Count, ReplayTyped, Same)                                                          \
     X(NodeGetMetadata, Never, Count, ReplayFramework, Same)                                                            \
     X(NodeSetMetadata, Never, Count, ReplayFramework, Same)                                                            \
     X(NodeVendorTagBase, Never, Count, ReplayFramework, Same)                                                          \
     X(NodePSMetadata, Never, Count, ReplayFramework, Same)                                                             \
     X(NodeCameraId, Never, Count, ReplayFramework, Same)                                                               \
-    X(VevProxyInstance, Never, Count, ReplayFramework, Same)                                                           \
+    X(VevProxyInstance, Never, Count, ReplayTyped, Same)                                                               \
     X(VevInitMetadataOps, Never, Count, ReplayFramework, Same)                                                         \
     X(VevVendorTagBase, Never, Count, ReplayFramework, Same)                                                           \
     X(VevMetadataByHandle, Never, Count, ReplayFramework, Same)                                                        \
-    X(SelectAllocatorInit, Never, Count, ReplayServices, Same)                                                         \
+    X(SelectAllocatorInit, Never, Count, ReplayTyped, Same)                                                            \
     X(SelectInstanceInit, Never, Count, ReplayServices, Same)                                                          \
     X(ScoringInit, Never, Count, ReplayScoring, Same)                                                                  \
     X(ScoringProcess, Never, Count, ReplayScoring, Same)                                                               \
@@ -117,10 +133,10 @@ enum class AnswerCompare : uint8_t
     X(ScoringJitter, Never, Count, ReplayScoring, Same)                                                                \
     X(ScoringDeinit, Never, Count, ReplayScoring, Same)                                                                \
     X(LogSystem, Never, Count, ReplayOs, Same)                                                                         \
-    X(TraceBegin, Never, Count, ReplayTrace, Same)                                                                     \
-    X(TraceEnd, Never, Count, ReplayTrace, Same)                                                                       \
-    X(TraceDecision, Never, Count, ReplayTrace, Same)                                                                  \
-    X(TraceNote, Never, Count, ReplayTrace, Same)                                                                      \
+    X(TraceBegin, Never, Count, ReplayTyped, Same)                                                                     \
+    X(TraceEnd, Never, Count, ReplayTyped, Same)                                                                       \
+    X(TraceDecision, Never, Count, ReplayTyped, Same)                                                                  \
+    X(TraceNote, Never, Count, ReplayTyped, Same)                                                                      \
     X(SNPrintF, Never, Count, ReplayOs, Same)
 
 } // namespace detail

@@ -7,7 +7,7 @@
 
 using host::seam::Call;
 using host::seam::CallKind;
-using host::seam::CallWith;
+using host::seam::CallLocal;
 namespace framework = host::framework;
 using VxCamera::ICameraBuffer;
 
@@ -29,5 +29,5 @@ CDKResult host::seam::NodeGetCameraId(UINT64 hChiHandle, UINT32* pCameraId) { re
 
 using Vev::Adapter::Common::VEVProxy;
 // The proxy keeps its constructor private: the instance is made by a type local to its symbol.
-VEVProxy* VEVProxy::GetInstance() { struct Component { static VEVProxy* Instance() { static VEVProxy* s_pProxy = [] { VEVProxy* pProxy = new VEVProxy(); pProxy->m_pInitMetadataOps = host::seam::VevInitMetadataOps; return pProxy; }(); return s_pProxy; } }; return CallWith<CallKind::VevProxyInstance>(&Component::Instance); }
+VEVProxy* VEVProxy::GetInstance() { struct Component { static VEVProxy* Run() { static VEVProxy* s_pProxy = [] { VEVProxy* pProxy = new VEVProxy(); pProxy->m_pInitMetadataOps = host::seam::VevInitMetadataOps; return pProxy; }(); return s_pProxy; } }; return CallLocal<CallKind::VevProxyInstance, Component>(); }
 // clang-format on

@@ -1,11 +1,13 @@
 // The one template every platform symbol of the seam goes through: record, inject the fault, call the
-// component. A symbol is one line: `return host::seam::Call<CallKind::X, &Component>(args...);`.
+// component. A symbol is one line: `return host::seam::Call<CallKind::X, &Component>(args...);`. The
+// line also gives the replay of a ReplayTyped call: its argument types say how to read it back.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "chi/chistream.h"
 #include "chi/chitypes.h"
@@ -13,6 +15,7 @@
 #include "internal/faultpoint.h"
 #include "replay/recordhooks.h"
 #include "seam/calltable.h"
+#include "seam/replaybytype.h"
 
 namespace host
 {
@@ -30,6 +33,7 @@ template <CallKind K> struct Row;
     {                                                                                                                  \
         static constexpr FaultForm fault = FaultForm::fault_;                                                          \
         static constexpr CallSite  site  = CallSite::site_;                                                            \
+        static constexpr bool      typed = detail::ReplayGroup::group == detail::ReplayGroup::ReplayTyped;             \
     };
 HOST_CALLS(HOST_CALL_ROW)
 #undef HOST_CALL_ROW
@@ -160,8 +164,8 @@ __attribute__((noinline)) auto Recorded(Component component, Args&&... args)
     }
 }
 
-/// The seam with the component as a value: for a component only the symbol's own scope can name (a
-/// local type's function where the class keeps its constructor private).
+/// The seam with the component as a value, while recording is off one relaxed load and a branch,
+/// then the fault switch and the component.
 template <CallKind K, typename Component, typename... Args> inline auto CallWith(Component component, Args&&... args)
 {
     if (detail::RecordingThisCall())
@@ -171,11 +175,71 @@ template <CallKind K, typename Component, typename... Args> inline auto CallWith
     return Run<K>(component, args...);
 }
 
-/// The seam: while recording is off one relaxed load and a branch, then the fault switch and the
-/// component.
+/// Kind K's replay from its seam line: the arguments read back by the line's types, the call issued
+/// through the seam again, the answer kept by its type. Registered while the library loads.
+template <CallKind K, typename Component, typename... A> struct TypedReplay
+{
+    static VOID Issue(const detail::ReplayArgs& args, detail::ReplayAnswer& answer)
+    {
+        IssueWith(args, answer, std::index_sequence_for<A...>{});
+    }
+
+    template <size_t... I>
+    static VOID IssueWith(const detail::ReplayArgs& args, detail::ReplayAnswer& answer, std::index_sequence<I...>)
+    {
+        (void)args;
+        using R = decltype(CallWith<K>(Component::function, Decode<A>(args, I)...));
+        if constexpr (std::is_void<R>::value)
+        {
+            (void)answer;
+            CallWith<K>(Component::function, Decode<A>(args, I)...);
+        }
+        else
+        {
+            KeepAnswer(args, answer, CallWith<K>(Component::function, Decode<A>(args, I)...));
+        }
+    }
+
+    static const bool registered;
+};
+
+template <CallKind K, typename Component, typename... A>
+const bool TypedReplay<K, Component, A...>::registered =
+    detail::RegisterTypedReplay(K, &TypedReplay<K, Component, A...>::Issue);
+
+/// A component named by its address.
+template <auto Function> struct ComponentAt
+{
+    static constexpr auto function = Function;
+};
+
+/// A component that only the symbol's own scope can name (a local type's `Run`, where the class keeps
+/// its constructor private): a local type may be a template argument where its function may not.
+template <typename Local> struct LocalComponent
+{
+    static constexpr auto function = &Local::Run;
+};
+
+template <CallKind K, typename Component, typename... Args> inline auto Enter(Args&&... args)
+{
+    if constexpr (Row<K>::typed)
+    {
+        // Naming the registration instantiates it; it costs the call nothing.
+        (void)&TypedReplay<K, Component, std::decay_t<Args>...>::registered;
+    }
+    return CallWith<K>(Component::function, args...);
+}
+
+/// The seam: `return Call<CallKind::X, &Component>(args...);`.
 template <CallKind K, auto Component, typename... Args> inline auto Call(Args&&... args)
 {
-    return CallWith<K>(Component, args...);
+    return Enter<K, ComponentAt<Component>>(args...);
+}
+
+/// The seam for a component local to its symbol: `return CallLocal<CallKind::X, Component>(args...);`.
+template <CallKind K, typename Local, typename... Args> inline auto CallLocal(Args&&... args)
+{
+    return Enter<K, LocalComponent<Local>>(args...);
 }
 
 } // namespace seam
