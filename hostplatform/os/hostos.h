@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "internal/faultpoint.h"
+#include "internal/formatarguments.h"
 
 namespace host
 {
@@ -23,6 +24,9 @@ void  HeapFree(void* pBlock);
 
 void* ZeroedAllocate(size_t size);
 void  ZeroedFree(void* pMemory, size_t size);
+
+/// vsnprintf of a printf-like symbol's arguments.
+int PrintFormatted(char* pDst, size_t sizeDst, const char* pFormat, const FormatArguments& arguments);
 
 int MemsetS(void* pDest, size_t destMax, int value, size_t count);
 int MemcpyS(void* pDest, size_t destMax, const void* pSrc, size_t count);

@@ -1,5 +1,8 @@
 // The OS symbols the product links: mutex, clocks, memory, properties, device paths.
+#include <cstdarg>
+
 #include "android/properties.h"
+#include "chi/cdkutils.h"
 #include "chi/chimutex.h"
 #include "device/devicepath.h"
 #include "os/boundedmemory.h"
@@ -42,3 +45,13 @@ void* DevicePath::LookupSymbol(void* pLibrary, const char* pName) { return Call<
 FILE* DevicePath::OpenFile(const char* pDevicePath, const char* pMode) { return Call<CallKind::PathOpenFile, &os::OpenFile>(pDevicePath, pMode); }
 int   DevicePath::MakeDirectory(const char* pDevicePath, unsigned int mode) { return Call<CallKind::PathMakeDirectory, &os::MakeDirectory>(pDevicePath, mode); }
 // clang-format on
+
+// Variadic: the list is started here and handed on, read by the component and by the recorder.
+INT CdkUtils::SNPrintF(CHAR* pDst, SIZE_T sizeDst, const CHAR* pFormat, ...)
+{
+    va_list args;
+    va_start(args, pFormat);
+    INT result = Call<CallKind::SNPrintF, &os::PrintFormatted>(pDst, sizeDst, pFormat, host::FormatArguments(args));
+    va_end(args);
+    return result;
+}

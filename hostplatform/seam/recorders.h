@@ -5,13 +5,16 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "chi/chimutex.h"
 #include "control/hostmetadata.h"
 #include "control/hosttbm.h"
 #include "framework/icamerabuffer.h"
+#include "internal/formatarguments.h"
 #include "metadata/metadatacomponents.h"
+#include "replay/formatargs.h"
 #include "seam/frameworkseam.h"
 #include "seam/seamcall.h"
 #include "seam/sensorseam.h"
@@ -81,6 +84,45 @@ template <> struct Recorder<CallKind::PropertyGet>
         detail::RecordCall(CallKind::PropertyGet,
                            {detail::Str(pKey), detail::Val(pValue != nullptr ? 1 : 0), detail::Str(pDefault)},
                            detail::Code(length));
+    }
+};
+
+/// The whole formatted text: the replay prints it with "%s", so its answer is the road's however long.
+template <> struct Recorder<CallKind::SNPrintF>
+{
+    static void Answered(int result, const char* pDst, size_t sizeDst, const char* pFormat,
+                         const FormatArguments& arguments)
+    {
+        std::string text = arguments.Whole(pFormat);
+        detail::RecordCall(CallKind::SNPrintF,
+                           {detail::Val(pDst != nullptr ? 1 : 0), detail::Val(sizeDst), detail::Str(text.c_str())},
+                           detail::Code(result));
+    }
+};
+
+/// The record as kept, and the format with its arguments captured by type when they can be: the replay
+/// formats the text again (the service's own work) or, without them, sends the recorded text with "%s".
+template <> struct Recorder<CallKind::VedaAddDataInfo>
+{
+    static void Done(const services::Veda* pService, const char* pTag, const char* pSourceFile, const char* pFunction,
+                     int line, const char* pFormat, const FormatArguments& arguments)
+    {
+        using namespace detail;
+        std::string        text     = arguments.Whole(pFormat);
+        FormatArgs         captured = {};
+        auto               orEmpty  = [](const char* pText) { return pText != nullptr ? pText : ""; };
+        std::vector<ArgIn> args     = {Obj(pService),
+                                       Str(orEmpty(pTag)),
+                                       Str(orEmpty(pSourceFile)),
+                                       Str(orEmpty(pFunction)),
+                                       Val(static_cast<uint64_t>(static_cast<int64_t>(line))),
+                                       Str(text.c_str())};
+        if (arguments.Read([&](va_list list) { return CaptureFormatArgs(pFormat, list, captured); }))
+        {
+            args.push_back(Str(pFormat));
+            args.push_back(Bytes(&captured, sizeof(captured)));
+        }
+        RecordCallArgs(CallKind::VedaAddDataInfo, args, AnswerIn());
     }
 };
 

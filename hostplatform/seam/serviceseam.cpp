@@ -1,5 +1,7 @@
 // The device service symbols the product links: capability, extension modules, DUV, feature
 // requests and the frame-selection support.
+#include <cstdarg>
+
 #include "algo/selectsupport.h"
 #include "control/hostrequest.h"
 #include "seam/recorders.h"
@@ -39,3 +41,14 @@ ChiFeature2UsecaseRequestObject* host::HostRequestObject::GetUsecaseRequestObjec
 int InitSelectAllocator() { return Call<CallKind::SelectAllocatorInit, &services::SelectAllocatorInit>(); }
 int InitFindSharpFrameInit(vx::LibWrapper* pLib, void** ppHandle) { return Call<CallKind::SelectInstanceInit, &services::SelectInstanceInit>(pLib, ppHandle); }
 // clang-format on
+
+// Variadic: the list is started here and handed on, read by the component and by the recorder.
+void Veda::AddDataInfo(const char* pTag, const char* pSourceFile, const char* pFunction, int line, const char* pFormat,
+                       ...)
+{
+    va_list args;
+    va_start(args, pFormat);
+    Call<CallKind::VedaAddDataInfo, &services::AddDataInfo>(this, pTag, pSourceFile, pFunction, line, pFormat,
+                                                            host::FormatArguments(args));
+    va_end(args);
+}

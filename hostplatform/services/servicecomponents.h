@@ -6,7 +6,9 @@
 #include "chi/chitypes.h"
 #include "chi/extensionmodule.h"
 #include "duv/duv.h"
+#include "internal/formatarguments.h"
 #include "ncs/chincs.h"
+#include "veda/vedaplatform.h"
 #include "vev/ovextensionmodule.h"
 #include "vev/vevcapability.h"
 
@@ -22,6 +24,7 @@ namespace services
 
 using Capability  = Vev::Adapter::Common::VEVCapability;
 using OvExtension = OvVev::ChiFramework::OvExtensionModule;
+using Veda        = Vev::Adapter::VEDA::VEDAPlatformImpl;
 
 uint32_t SceneMode(const Capability* pCapability);
 uint32_t LogicalCameraId(const Capability* pCapability);
@@ -37,6 +40,10 @@ INT32 DuvPublish(DUV::DUVService* pService, UINT32 key, const UINT16* pSize, con
 
 /// Fills `pOps` with the host sensor service's operations.
 VOID NcsOps(OvExtension* pModule, ChiNCSOps* pOps);
+
+/// Keeps the record, its text formatted whole, for VedaRecords().
+void AddDataInfo(Veda* pService, const char* pTag, const char* pSourceFile, const char* pFunction, int line,
+                 const char* pFormat, const FormatArguments& arguments);
 
 int SelectAllocatorInit();
 int SelectInstanceInit(vx::LibWrapper* pLib, void** ppHandle);

@@ -9,12 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "chi/cdkutils.h"
 #include "chi/chimetadata.h"
 #include "hostplatform/control/hostcallrecord.h"
 #include "hostplatform/control/hostinjection.h"
+#include "hostplatform/control/hostveda.h"
 #include "hostplatform/control/ledger.h"
 #include "support/casename.h"
 #include "support/holdertest.h"
+#include "veda/vedaplatform.h"
 
 namespace
 {
@@ -103,6 +106,42 @@ TEST_F(CallRecordTest, HandMadeRoadIsDescribedCallByCallWithItsArguments)
         {"TbmStreamStatus", 1}, {"TbmReleaseAcquired", 2},
     };
     EXPECT_EQ(host::CallKindCounts(*pRecording), counts);
+}
+
+TEST_F(CallRecordTest, PrintfLikeCallsAreRecordedWholeAndFormattedAgainByTheReplay)
+{
+    host::ClearVedaRecords();
+    char                                  text[8] = {};
+    Vev::Adapter::VEDA::VEDAPlatformImpl* pVeda   = Vev::Adapter::VEDA::VEDAPlatformImpl::GetInstance();
+    host::StartCallRecording();
+    INT written = CdkUtils::SNPrintF(text, sizeof(text), "%s-%d", "abcdef", 42);
+    pVeda->AddDataInfo("TAG", "file.cpp", "Fn", 12, "n=%d x=%.1f", 42, 1.5);
+    std::shared_ptr<const host::CallRecording> pRecording = host::StopCallRecording();
+    EXPECT_EQ(written, 9) << "the whole length, as vsnprintf answers";
+    EXPECT_STREQ(text, "abcdef-");
+
+    std::vector<std::string> calls = host::DescribeCalls(*pRecording);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "SNPrintF(1, 8, \"abcdef-42\") -> 9") << "recorded whole, not as cut";
+    EXPECT_EQ(calls[1].rfind("VedaAddDataInfo(" + Hex(pVeda) +
+                                 ", \"TAG\", \"file.cpp\", \"Fn\", 12, \"n=42 x=1.5\", "
+                                 "\"n=%d x=%.1f\"",
+                             0),
+              0u)
+        << calls[1];
+
+    host::CallReplayer replayer(pRecording);
+    ASSERT_TRUE(replayer.Run()) << replayer.Mismatch();
+    std::vector<host::VedaRecord> records = host::VedaRecords();
+    ASSERT_EQ(records.size(), 2u) << "the road's record and the replay's";
+    for (const host::VedaRecord& record : records)
+    {
+        EXPECT_EQ(record.tag, "TAG");
+        EXPECT_EQ(record.function, "Fn");
+        EXPECT_EQ(record.line, 12);
+        EXPECT_EQ(record.text, "n=42 x=1.5");
+    }
+    host::ClearVedaRecords();
 }
 
 TEST_F(CallRecordTest, ReplayIssuesTheRoadsCallsAgainAndLeavesTheLedgersClean)
