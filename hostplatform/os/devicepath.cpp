@@ -12,7 +12,6 @@
 #include "device/devicepath.h"
 #include "internal/resethooks.h"
 #include "os/hostos.h"
-#include "replay/recordhooks.h" // the scoring library interposition
 
 namespace
 {
@@ -87,8 +86,7 @@ void* LookupSymbol(void* pLibrary, const char* pName)
     {
         return nullptr;
     }
-    // While the scoring library is interposed, its entry points are answered by forwarders.
-    return host::detail::InterposedSymbol(pName, dlsym(pLibrary, pName));
+    return dlsym(pLibrary, pName);
 }
 
 FILE* OpenFile(FaultPoint fault, const char* pDevicePath, const char* pMode)

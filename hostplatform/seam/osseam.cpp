@@ -41,7 +41,8 @@ extern "C" int32_t property_get_int32(const char* key, int32_t default_value) { 
 
 bool  DevicePath::Resolve(const char* pDevicePath, char* pOut, size_t outSize) { return Call<CallKind::PathResolve, &os::ResolvePath>(pDevicePath, pOut, outSize); }
 void* DevicePath::OpenLibrary(const char* pDevicePath, int flags) { return Call<CallKind::PathOpenLibrary, &os::OpenLibrary>(pDevicePath, flags); }
-void* DevicePath::LookupSymbol(void* pLibrary, const char* pName) { return Call<CallKind::PathLookupSymbol, &os::LookupSymbol>(pLibrary, pName); }
+// While the scoring library is interposed, its entry points are answered by the recording forwarders.
+void* DevicePath::LookupSymbol(void* pLibrary, const char* pName) { return host::detail::InterposedSymbol(pName, Call<CallKind::PathLookupSymbol, &os::LookupSymbol>(pLibrary, pName)); }
 FILE* DevicePath::OpenFile(const char* pDevicePath, const char* pMode) { return Call<CallKind::PathOpenFile, &os::OpenFile>(pDevicePath, pMode); }
 int   DevicePath::MakeDirectory(const char* pDevicePath, unsigned int mode) { return Call<CallKind::PathMakeDirectory, &os::MakeDirectory>(pDevicePath, mode); }
 // clang-format on
