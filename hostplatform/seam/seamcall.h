@@ -175,6 +175,13 @@ template <CallKind K, typename Component, typename... Args> inline auto CallWith
     return Run<K>(component, args...);
 }
 
+/// The replay's call of kind K: its own function, as the symbol is on the road, so that the replay
+/// pays what the road pays for the call and no more of the replay's reading is counted with it.
+template <CallKind K, typename Component, typename... A> __attribute__((noinline)) auto Reissue(A... args)
+{
+    return CallWith<K>(Component::function, args...);
+}
+
 /// Kind K's replay from its seam line: the arguments read back by the line's types, the call issued
 /// through the seam again, the answer kept by its type. Registered while the library loads.
 template <CallKind K, typename Component, typename... A> struct TypedReplay
@@ -188,15 +195,15 @@ template <CallKind K, typename Component, typename... A> struct TypedReplay
     static VOID IssueWith(const detail::ReplayArgs& args, detail::ReplayAnswer& answer, std::index_sequence<I...>)
     {
         (void)args;
-        using R = decltype(CallWith<K>(Component::function, Decode<A>(args, I)...));
+        using R = decltype(Reissue<K, Component, A...>(Decode<A>(args, I)...));
         if constexpr (std::is_void<R>::value)
         {
             (void)answer;
-            CallWith<K>(Component::function, Decode<A>(args, I)...);
+            Reissue<K, Component, A...>(Decode<A>(args, I)...);
         }
         else
         {
-            KeepAnswer(args, answer, CallWith<K>(Component::function, Decode<A>(args, I)...));
+            KeepAnswer(args, answer, Reissue<K, Component, A...>(Decode<A>(args, I)...));
         }
     }
 

@@ -22,7 +22,7 @@ PARTS = (
 PART_NAMES = ("library", "platform", "scoring", "rest")
 # The replayer's own dispatch lives in the platform's object: counted apart, since the floor is the
 # platform calls it issues, not the issuing.
-REPLAYER = re.compile(r"CallReplayer|host::detail::(?:IssueCall|Replay|\(anonymous namespace\)::Replay)|ReplayArgs|ReplayAnswer")
+REPLAYER = re.compile(r"CallReplayer|host::detail::(?:IssueCall|Replay|TypedReplayOf|\(anonymous namespace\)::Replay)|host::seam::TypedReplay|ReplayArgs|ReplayAnswer")
 TOP_FUNCTIONS = 15
 
 
