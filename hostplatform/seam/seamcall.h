@@ -91,6 +91,7 @@ detail::AnswerIn Answer(T value)
 /// (a released pointer, a copied payload, a handed-out size) has its own in seam/recorders.h.
 template <CallKind K> struct Recorder
 {
+    static constexpr bool                            primary = true; ///< a typed replay reads what this form wrote
     template <typename R, typename... A> static void Answered(const R& result, const A&... args)
     {
         detail::RecordCall(K, {Encode(args)...}, Answer(result));
@@ -227,10 +228,19 @@ template <typename Local> struct LocalComponent
     static constexpr auto function = &Local::Run;
 };
 
+template <typename R, typename = void> struct IsPrimaryRecorder : std::false_type
+{
+};
+template <typename R> struct IsPrimaryRecorder<R, std::void_t<decltype(R::primary)>> : std::true_type
+{
+};
+
 template <CallKind K, typename Component, typename... Args> inline auto Enter(Args&&... args)
 {
     if constexpr (Row<K>::typed)
     {
+        static_assert(IsPrimaryRecorder<Recorder<K>>::value,
+                      "a call with its own recorder has its own replay: its row names a hand-written group");
         // Naming the registration instantiates it; it costs the call nothing.
         (void)&TypedReplay<K, Component, std::decay_t<Args>...>::registered;
     }
