@@ -4,11 +4,13 @@
 #include "tbmholder/tbmholderframeintf.h"
 
 #include <array>
+#include <memory>
 #include <utility>
 
 #include "chi/extensionmodule.h"
 #include "common/chxlog.h"
 #include "frame/frameimpl.h"
+#include "frame/sharedblock.h"
 #include "framework/vevframemetadata.h"
 #include "tbmholder/tbmholderintf.h"
 #include "trace/holdertrace.h"
@@ -40,13 +42,25 @@ public:
     HandleSlot m_slot = {};
 };
 
-/// An empty metadata record with room for `cameras` metadata entries, so that it allocates once.
-std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber, size_t cameras)
+/// The room a frame from ...FrameDo and its metadata record take in the block they share.
+const UINT32 DoFrameBlockBytes =
+    VxCamera::SharedBlock::RoomFor<DoFrame>() + VxCamera::SharedBlock::RoomFor<VxCamera::VevFrameMetadata>();
+
+/// An empty metadata record made with `allocator`, with room for `cameras` metadata entries, so that
+/// its list allocates once.
+template <typename Allocator>
+std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(const Allocator& allocator, UINT32 frameNumber,
+                                                             size_t cameras)
 {
-    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = std::make_shared<VxCamera::VevFrameMetadata>();
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = std::allocate_shared<VxCamera::VevFrameMetadata>(allocator);
     pMetadata->m_frameNumber                              = frameNumber;
     pMetadata->m_chiMetaInfos.reserve(cameras);
     return pMetadata;
+}
+
+std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber, size_t cameras)
+{
+    return NewFrameMetadata(std::allocator<VxCamera::VevFrameMetadata>(), frameNumber, cameras);
 }
 
 /// Unmaps each buffer that `pHolder` mapped; the result of the last one's release.
@@ -292,8 +306,11 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
         CHX_LOG_ERROR("Invalid frameNumber %d", static_cast<INT>(pRequest->frameNumber));
         return CDKResultEFailed;
     }
-    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber, 1);
-    HandleSlot                                  slot      = {};
+    // The frame and its metadata record share one heap block; each still dies with its own last reference.
+    VxCamera::SharedBlockHold                   block(VxCamera::SharedBlock::New(DoFrameBlockBytes));
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(
+        VxCamera::SharedBlockAllocator<VxCamera::VevFrameMetadata>(block.get()), pRequest->frameNumber, 1);
+    HandleSlot slot = {};
     if (!AcquireFrame(pHolder, pRequest->frameNumber, slot))
     {
         return CDKResultEInvalidPointer;
@@ -305,7 +322,8 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
     pHolder->GetVevFrameMetadata(pRequest->cameraId, pRequest->frameNumber, pRequest->colorFilterType,
                                  pRequest->sensorModeIndex, pMetadata);
     std::shared_ptr<DoFrame> pFrame =
-        std::make_shared<DoFrame>(std::move(pBuffer), std::move(pMetadata), pHolder->m_phyCameraId);
+        std::allocate_shared<DoFrame>(VxCamera::SharedBlockAllocator<DoFrame>(block.get()), std::move(pBuffer),
+                                      std::move(pMetadata), pHolder->m_phyCameraId);
     DoFrame* pMade    = pFrame.get();
     pMade->m_slot     = slot;
     pRequest->handles = pMade->m_slot.data();
