@@ -10,6 +10,7 @@
 #include "chi/extensionmodule.h"
 #include "common/chxlog.h"
 #include "frame/frameimpl.h"
+#include "frame/framemetadatacopy.h"
 #include "frame/sharedblock.h"
 #include "framework/vevframemetadata.h"
 #include "tbmholder/tbmholderintf.h"
@@ -42,9 +43,12 @@ public:
     HandleSlot m_slot = {};
 };
 
-/// The room a frame from ...FrameDo and its metadata record take in the block they share.
-const UINT32 DoFrameBlockBytes =
-    VxCamera::SharedBlock::RoomFor<DoFrame>() + VxCamera::SharedBlock::RoomFor<VxCamera::VevFrameMetadata>();
+/// The room a frame from ...FrameDo, its metadata record and the record's one entry take in the
+/// block they share. About 1 KiB: grown past 1032 bytes, the block would leave glibc's per-thread
+/// cache of small blocks and cost the heap several times what the three blocks it replaces did.
+const UINT32 DoFrameBlockBytes = VxCamera::SharedBlock::RoomFor<DoFrame>() +
+                                 VxCamera::SharedBlock::RoomFor<VxCamera::VevFrameMetadata>() +
+                                 VxCamera::SharedBlock::RoomFor<VxCamera::ChiMetaInfo>();
 
 /// An empty metadata record made with `allocator`, with room for `cameras` metadata entries, so that
 /// its list allocates once.
@@ -306,7 +310,8 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
         CHX_LOG_ERROR("Invalid frameNumber %d", static_cast<INT>(pRequest->frameNumber));
         return CDKResultEFailed;
     }
-    // The frame and its metadata record share one heap block; each still dies with its own last reference.
+    // The frame, its metadata record and the record's entry share one heap block; each still dies
+    // with its own last reference.
     VxCamera::SharedBlockHold                   block(VxCamera::SharedBlock::New(DoFrameBlockBytes));
     std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(
         VxCamera::SharedBlockAllocator<VxCamera::VevFrameMetadata>(block.get()), pRequest->frameNumber, 1);
@@ -319,8 +324,8 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
 
     // The caller's sensor mode index decides whether the metadata's value is taken.
     VxCamera::CameraBufferPtr pBuffer = pHolder->GetVxCameraBuffer(hTargetBuffer);
-    pHolder->GetVevFrameMetadata(pRequest->cameraId, pRequest->frameNumber, pRequest->colorFilterType,
-                                 pRequest->sensorModeIndex, pMetadata);
+    AddFrameMetadataCopy(*pHolder, pRequest->cameraId, pRequest->frameNumber, pRequest->colorFilterType,
+                         pRequest->sensorModeIndex, pMetadata, block.get());
     std::shared_ptr<DoFrame> pFrame =
         std::allocate_shared<DoFrame>(VxCamera::SharedBlockAllocator<DoFrame>(block.get()), std::move(pBuffer),
                                       std::move(pMetadata), pHolder->m_phyCameraId);

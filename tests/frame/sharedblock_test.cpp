@@ -159,13 +159,17 @@ TEST_F(SharedBlockTest, ObjectsAreAlignedAsTheirTypesAsk)
 
 TEST_F(SharedBlockTest, TheRoomForAFrameAndItsRecordsHoldsThemAll)
 {
-    // What a frame built from a held buffer carries in its block: its own object and its metadata record.
+    // What a frame built from a held buffer carries in its block: its own object, its metadata record
+    // and the record's one entry.
     SharedBlockHold                             block(SharedBlock::New(SharedBlock::RoomFor<VxCamera::FrameImpl>() +
-                                                                       SharedBlock::RoomFor<VxCamera::VevFrameMetadata>()));
+                                                                       SharedBlock::RoomFor<VxCamera::VevFrameMetadata>() +
+                                                                       SharedBlock::RoomFor<VxCamera::ChiMetaInfo>()));
     std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = MakeIn<VxCamera::VevFrameMetadata>(block.get());
-    std::shared_ptr<VxCamera::FrameImpl>        pFrame =
+    pMetadata->m_chiMetaInfos.push_back(MakeIn<VxCamera::ChiMetaInfo>(block.get()));
+    std::shared_ptr<VxCamera::FrameImpl> pFrame =
         MakeIn<VxCamera::FrameImpl>(block.get(), VxCamera::CameraBufferPtr(), pMetadata, 0u);
     EXPECT_TRUE(block->Holds(pMetadata.get()));
+    EXPECT_TRUE(block->Holds(pMetadata->m_chiMetaInfos.front().get()));
     EXPECT_TRUE(block->Holds(pFrame.get()));
 }
 
