@@ -39,7 +39,8 @@ typedef InlineList<CameraBufferPtr, 2> CameraBufferList;
 /// per-frame properties, a hold/release state machine and a delete callback that its creator
 /// installs and that runs when the frame dies.
 ///
-/// Always created as a shared object (std::make_shared); the last shared reference runs the
+/// Always created as a shared object (std::make_shared, or std::allocate_shared in a block it shares
+/// with its records: frame/sharedblock.h); the last shared reference runs the
 /// destructor on whichever thread drops it. Locks: `m_frameCtrlLock` guards `m_valid` and `m_busy`
 /// (`m_frameCtrlCond` is signalled when the frame turns idle); `m_customBufferLock` guards
 /// `m_customBuffers`. Every other field is unsynchronised: the pipeline serialises its use of one

@@ -14,7 +14,7 @@ namespace VxCamera
 
 /// Room for a few objects made with std::allocate_shared (SharedBlockAllocator): a frame and the
 /// records built with it are made together and mostly die together, and one block costs the heap one
-/// round trip where each object on its own would cost one. Every object keeps its own control block,
+/// round trip instead of one per object. Every object keeps its own control block,
 /// so each is destroyed when its own last reference goes; the block itself goes back to the heap
 /// when the last object taken from it and its builder have all let go, in whatever order and on
 /// whatever thread. The price: an object that outlives the others keeps the whole block.
