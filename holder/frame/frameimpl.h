@@ -39,7 +39,8 @@ typedef InlineList<CameraBufferPtr, 2> CameraBufferList;
 /// per-frame properties, a hold/release state machine and a delete callback that its creator
 /// installs and that runs when the frame dies.
 ///
-/// Always created as a shared object (std::make_shared); the last shared reference runs the
+/// Always created as a shared object (std::make_shared, or std::allocate_shared in a block it shares
+/// with its records: frame/sharedblock.h); the last shared reference runs the
 /// destructor on whichever thread drops it. Locks: `m_frameCtrlLock` guards `m_valid` and `m_busy`
 /// (`m_frameCtrlCond` is signalled when the frame turns idle); `m_customBufferLock` guards
 /// `m_customBuffers`. Every other field is unsynchronised: the pipeline serialises its use of one
@@ -364,6 +365,7 @@ private:
     INT32                               m_frameNum        = 0;
     UINT64                              m_chiFrameNumber  = 0;
     INT32                               m_lumaJpegSize    = 0;
+    INT32                               m_grade           = 0;
     CameraBufferPtr                     m_depthBuffer;
     CameraBufferPtr                     m_lumBuffer;
     CameraBufferPtr                     m_rgbdBuffer0;
@@ -375,10 +377,10 @@ private:
     CustomBufferMap                     m_customBuffers; ///< sorted by name; m_customBufferLock
     vx::HardwareModulesWorkMode         m_eisWorkModes = {};
     FLOAT                               m_zoomRatio    = 0.0f;
+    bool                                m_remosaicFlag = false;
     capture_exif_info                   m_captureExifs = {}; ///< owns `data` (new[])
     UINT64                              m_streamId     = 0;
     FrameDeleteCallback                 m_deleteCallback; ///< run by the destructor
-    INT32                               m_grade = 0;
     std::shared_ptr<VevFrameMetadata>   m_halMeta;
     InlineList<UINT32, 2>               m_physicalCameraIds; ///< one per buffer
     UINT32                              m_instanceId            = 0;
@@ -390,9 +392,10 @@ private:
     bool                                m_videoInsensorzoomType = false;
     UINT32                              m_bshutterCapintent     = 0;
     std::mutex                          m_frameCtrlLock;
-    std::condition_variable             m_frameCtrlCond;                   ///< signalled when the frame turns idle
-    bool                                m_valid                 = true;    ///< m_frameCtrlLock
-    bool                                m_busy                  = false;   ///< m_frameCtrlLock
+    std::condition_variable             m_frameCtrlCond;                 ///< signalled when the frame turns idle
+    bool                                m_valid                 = true;  ///< m_frameCtrlLock
+    bool                                m_busy                  = false; ///< m_frameCtrlLock
+    INT32                               m_frameOffset           = 0;
     VevVendorTagBaseOp                  m_pGetVendorTagBase     = nullptr; ///< from the proxy's table at construction
     VevMetadataByHandleOp               m_pGetMetadataByHandle  = nullptr; ///< from the proxy's table at construction
     ORBDataPack*                        m_orbData               = nullptr; ///< not owned
@@ -421,18 +424,16 @@ private:
     UINT32                              m_onOffStreamState       = 0;
     UINT32                              m_frameCaptureType       = 0xFFFFFFFF;
     INT64                               m_captureTimestamp       = -1;
-    bool                                m_remosaicFlag           = false;
     UINT64                              m_selectThumbNailTime    = 0;
-    UINT8                               m_captureIntent          = 0;
     INT32                               m_refindexSeqId          = -1;
     INT32                               m_seqId                  = -1;
     bool                                m_facePortraitInfoStatus = false;
     bool                                m_streamGetOisDataStatus = false;
-    FLOAT                               m_motionSpeed            = -1.0f;
+    UINT8                               m_captureIntent          = 0;
     bool                                m_stabFlag               = false;
+    FLOAT                               m_motionSpeed            = -1.0f;
     RectItem                            m_dzWindowCropRegion     = {};
     UINT64                              m_sensorTimeIndex        = 0;
-    INT32                               m_frameOffset            = 0;
 };
 
 } // namespace VxCamera

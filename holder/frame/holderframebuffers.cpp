@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "common/chxlog.h"
 #include "common/scopedmutex.h"
 #include "common/streambufferlength.h"
+#include "frame/framemetadatacopy.h"
 #include "framework/camerabufferlibrary.h"
 #include "framework/vevframemetadata.h"
 #include "tbmholder/chitbmholder.h"
@@ -148,8 +150,15 @@ VOID ChiTBMHolder::GetVevFrameMetadata(UINT32 cameraId, UINT32 frameNumber, INT&
                                        INT&                                         rSensorModeIndex,
                                        std::shared_ptr<VxCamera::VevFrameMetadata>& rFrameMetadata)
 {
+    AddFrameMetadataCopy(*this, cameraId, frameNumber, rColorFilterType, rSensorModeIndex, rFrameMetadata, nullptr);
+}
+
+VOID AddFrameMetadataCopy(ChiTBMHolder& rHolder, UINT32 cameraId, UINT32 frameNumber, INT& rColorFilterType,
+                          INT& rSensorModeIndex, std::shared_ptr<VxCamera::VevFrameMetadata>& rFrameMetadata,
+                          VxCamera::SharedBlock* pBlock)
+{
     ChiMetadata* pMetadata = nullptr;
-    CDKResult    result    = GetChiMetadata(frameNumber, &pMetadata);
+    CDKResult    result    = rHolder.GetChiMetadata(frameNumber, &pMetadata);
     if (result != CDKResultSuccess || pMetadata == nullptr)
     {
         CHX_LOG_ERROR("GetChiMetadata return error %d", result);
@@ -187,7 +196,10 @@ VOID ChiTBMHolder::GetVevFrameMetadata(UINT32 cameraId, UINT32 frameNumber, INT&
         CHX_LOG_ERROR("ChiMetadata::Create failed for frame %u", frameNumber);
         return;
     }
-    std::shared_ptr<VxCamera::ChiMetaInfo> pInfo = std::make_shared<VxCamera::ChiMetaInfo>();
+    std::shared_ptr<VxCamera::ChiMetaInfo> pInfo =
+        pBlock != nullptr
+            ? std::allocate_shared<VxCamera::ChiMetaInfo>(VxCamera::SharedBlockAllocator<VxCamera::ChiMetaInfo>(pBlock))
+            : std::make_shared<VxCamera::ChiMetaInfo>();
     // The handle word is the metadata object's first field.
     std::memcpy(&pInfo->m_metadataHandle, static_cast<const VOID*>(pCopy.get()), sizeof(pInfo->m_metadataHandle));
     pInfo->m_pChiMetadata = std::move(pCopy);

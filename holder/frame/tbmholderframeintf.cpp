@@ -4,11 +4,14 @@
 #include "tbmholder/tbmholderframeintf.h"
 
 #include <array>
+#include <memory>
 #include <utility>
 
 #include "chi/extensionmodule.h"
 #include "common/chxlog.h"
 #include "frame/frameimpl.h"
+#include "frame/framemetadatacopy.h"
+#include "frame/sharedblock.h"
 #include "framework/vevframemetadata.h"
 #include "tbmholder/tbmholderintf.h"
 #include "trace/holdertrace.h"
@@ -40,13 +43,28 @@ public:
     HandleSlot m_slot = {};
 };
 
-/// An empty metadata record with room for `cameras` metadata entries, so that it allocates once.
-std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber, size_t cameras)
+/// The room a frame from ...FrameDo, its metadata record and the record's one entry take in the
+/// block they share. About 1 KiB: grown past 1032 bytes, the block would leave glibc's per-thread
+/// cache of small blocks and cost the heap several times what the three blocks it replaces did.
+const UINT32 DoFrameBlockBytes = VxCamera::SharedBlock::RoomFor<DoFrame>() +
+                                 VxCamera::SharedBlock::RoomFor<VxCamera::VevFrameMetadata>() +
+                                 VxCamera::SharedBlock::RoomFor<VxCamera::ChiMetaInfo>();
+
+/// An empty metadata record made with `allocator`, with room for `cameras` metadata entries, so that
+/// its list allocates once.
+template <typename Allocator>
+std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(const Allocator& allocator, UINT32 frameNumber,
+                                                             size_t cameras)
 {
-    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = std::make_shared<VxCamera::VevFrameMetadata>();
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = std::allocate_shared<VxCamera::VevFrameMetadata>(allocator);
     pMetadata->m_frameNumber                              = frameNumber;
     pMetadata->m_chiMetaInfos.reserve(cameras);
     return pMetadata;
+}
+
+std::shared_ptr<VxCamera::VevFrameMetadata> NewFrameMetadata(UINT32 frameNumber, size_t cameras)
+{
+    return NewFrameMetadata(std::allocator<VxCamera::VevFrameMetadata>(), frameNumber, cameras);
 }
 
 /// Unmaps each buffer that `pHolder` mapped; the result of the last one's release.
@@ -292,8 +310,12 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
         CHX_LOG_ERROR("Invalid frameNumber %d", static_cast<INT>(pRequest->frameNumber));
         return CDKResultEFailed;
     }
-    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(pRequest->frameNumber, 1);
-    HandleSlot                                  slot      = {};
+    // The frame, its metadata record and the record's entry share one heap block; each still dies
+    // with its own last reference.
+    VxCamera::SharedBlockHold                   block(VxCamera::SharedBlock::New(DoFrameBlockBytes));
+    std::shared_ptr<VxCamera::VevFrameMetadata> pMetadata = NewFrameMetadata(
+        VxCamera::SharedBlockAllocator<VxCamera::VevFrameMetadata>(block.get()), pRequest->frameNumber, 1);
+    HandleSlot slot = {};
     if (!AcquireFrame(pHolder, pRequest->frameNumber, slot))
     {
         return CDKResultEInvalidPointer;
@@ -302,10 +324,11 @@ INT32 TBMHolderGetVxCameraFrameDo(ChiTBMHolder* pHolder, TBMHolderFrameRequest* 
 
     // The caller's sensor mode index decides whether the metadata's value is taken.
     VxCamera::CameraBufferPtr pBuffer = pHolder->GetVxCameraBuffer(hTargetBuffer);
-    pHolder->GetVevFrameMetadata(pRequest->cameraId, pRequest->frameNumber, pRequest->colorFilterType,
-                                 pRequest->sensorModeIndex, pMetadata);
+    AddFrameMetadataCopy(*pHolder, pRequest->cameraId, pRequest->frameNumber, pRequest->colorFilterType,
+                         pRequest->sensorModeIndex, pMetadata, block.get());
     std::shared_ptr<DoFrame> pFrame =
-        std::make_shared<DoFrame>(std::move(pBuffer), std::move(pMetadata), pHolder->m_phyCameraId);
+        std::allocate_shared<DoFrame>(VxCamera::SharedBlockAllocator<DoFrame>(block.get()), std::move(pBuffer),
+                                      std::move(pMetadata), pHolder->m_phyCameraId);
     DoFrame* pMade    = pFrame.get();
     pMade->m_slot     = slot;
     pRequest->handles = pMade->m_slot.data();
