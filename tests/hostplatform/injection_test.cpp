@@ -676,6 +676,8 @@ TEST_F(InjectionSwitchTest, ResetClearsPendingFailuresTheirSuccessesAndChosenAns
     host::FailNextCalls(host::CallSite::HeapAllocate, 1, 1);
     ASSERT_TRUE(host::FailNextCallsAnswering(host::CallSite::MetadataSetTag, 38));
     host::ResetPlatform();
+    // Another site's pending failure: the calls below go the slow way and still find nothing left.
+    host::FailNextCalls(host::CallSite::MutexCreate);
     for (int call = 0; call < 2; ++call)
     {
         void* pBlock = HeapMemory::Allocate(8);
@@ -685,6 +687,7 @@ TEST_F(InjectionSwitchTest, ResetClearsPendingFailuresTheirSuccessesAndChosenAns
     std::unique_ptr<ChiMetadata> pMetadata = host::NewMetadata();
     UINT64                       seconds   = 5;
     EXPECT_EQ(pMetadata->SetTag(ChiTagSensorExposureTime, &seconds, 1, 0), CDKResultSuccess);
+    EXPECT_EQ(Mutex::Create("pending"), nullptr);
 }
 
 TEST_F(InjectionSwitchTest, SitesAreLoggedInCallOrderAcrossThreads)
