@@ -70,8 +70,8 @@ VOID FailNextCalls(CallSite site, UINT32 count = 1, UINT32 after = 0);
 
 /// FailNextCalls whose failures answer `answer` in place of the site's own failure code, for the
 /// sites that fail with a result code (TbmStreamStatus, MetadataSetTag, DirectoryCreate,
-/// SensorRegister, SensorUnregister): a device answers more than one error. False, with nothing made
-/// to fail, for any other site.
+/// SensorRegister, SensorUnregister): a device answers more than one error. False for any other
+/// site, whose pending failures stay as they were.
 bool FailNextCallsAnswering(CallSite site, INT32 answer, UINT32 count = 1, UINT32 after = 0);
 
 /// True when the call chosen by FailCountedCall was reached and failed.
