@@ -170,13 +170,14 @@ std::shared_ptr<VxCamera::ICameraBuffer> AllocateCameraBuffer(FaultPoint faultPo
         return nullptr;
     }
     host::CameraBufferDescription description;
-    description.width            = width;
-    description.height           = height;
-    description.stride           = width;
-    description.sliceHeight      = height;
-    description.format           = format;
-    description.usage            = usage;
-    description.size             = static_cast<UINT64>(width) * height;
+    description.width       = width;
+    description.height      = height;
+    description.stride      = width;
+    description.sliceHeight = height;
+    description.format      = format;
+    description.usage       = usage;
+    description.size        = static_cast<UINT64>(width) * height;
+
     host::CamBufferDefect defect = host::g_defect.load();
     if (defect == host::CamBufferDefect::ShortBuffer && description.size > 0)
     {

@@ -105,8 +105,8 @@ VOID SetPending(CallSite site, const PendingFailures& failures)
     pending = failures;
 }
 
-/// The pending part of InjectFault, out of line so that the path with nothing pending stays a load
-/// and a branch: spends one call of the site's `after`, or one of its failures.
+/// The pending part of InjectFault, out of line so that a call with the switch off costs InjectFault
+/// no more than its loads and branches: spends one call of the site's `after`, or one of its failures.
 __attribute__((noinline)) bool ConsumePending(CallSite site)
 {
     InjectionState&             state = State();
@@ -150,6 +150,14 @@ bool CountedCallFailsLocked(InjectionState& state, CallSite site)
     }
     state.happened = true;
     return true;
+}
+
+/// The counted part of InjectFault, out of line like ConsumePending.
+__attribute__((noinline)) bool CountedCallFails(CallSite site)
+{
+    InjectionState&             state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.armed && CountedCallFailsLocked(state, site);
 }
 
 VOID Start(UINT64 failAt, bool bySite, CallSite failSite)
@@ -259,15 +267,10 @@ bool ThreadIsUncounted()
 
 bool InjectFault(CallSite site)
 {
-    if (!t_uncounted && g_armed.load(std::memory_order_acquire))
+    // Counted first: a pending failure does not hide the call from the count.
+    if (!t_uncounted && g_armed.load(std::memory_order_acquire) && CountedCallFails(site))
     {
-        InjectionState&             state = State();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        // Counted first: a pending failure does not hide the call from the count.
-        if (state.armed && CountedCallFailsLocked(state, site))
-        {
-            return true;
-        }
+        return true;
     }
     return g_anyPending.load(std::memory_order_relaxed) != 0 && ConsumePending(site);
 }
