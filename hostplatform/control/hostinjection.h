@@ -1,5 +1,6 @@
 // Fault injection by call count: every platform call that can fail on a device is counted while
-// counting is armed, and the k-th one can be made to fail the way that call fails on a device.
+// counting is armed, and the k-th one can be made to fail the way that call fails on a device; or
+// the next calls at one site fail, counted or not.
 #pragma once
 
 #include <string>

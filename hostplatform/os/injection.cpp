@@ -1,4 +1,5 @@
-// The call-count fault switch: counts the platform calls made while armed and fails the chosen one.
+// The fault switch: counts the platform calls made while armed and fails the chosen one, and fails
+// the next calls at a site whether armed or not.
 #include <atomic>
 #include <mutex>
 
