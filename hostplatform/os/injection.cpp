@@ -43,7 +43,6 @@ struct InjectionState
     UINT64                count     = 0;
     bool                  happened  = false;
     std::vector<CallSite> sites;
-    PendingFailures       pending[static_cast<UINT32>(CallSite::Count)];
 };
 
 InjectionState& State()
@@ -58,8 +57,11 @@ thread_local bool t_uncounted = false;
 /// Mirrors `armed` so that a call made while the switch is off costs one load, not the lock.
 std::atomic<bool> g_armed{false};
 
-/// The sites with failures pending (InjectionState::pending), read first so that a call finds
-/// nothing pending with one load.
+/// What FailNextCalls left at each site, guarded by the switch's lock. Kept out of InjectionState so
+/// that the switch's heap block stays as small as the counting needs.
+PendingFailures g_pendingFailures[static_cast<UINT32>(CallSite::Count)];
+
+/// The sites with failures pending, read first so that a call finds nothing pending with one load.
 std::atomic<UINT32> g_anyPending{0};
 
 /// The answer a test chose for this thread's last pending failure, set only at a site that fails with
@@ -94,7 +96,7 @@ VOID SetPending(CallSite site, const PendingFailures& failures)
 {
     InjectionState&             state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    PendingFailures&            pending = state.pending[static_cast<UINT32>(site)];
+    PendingFailures&            pending = g_pendingFailures[static_cast<UINT32>(site)];
     if (pending.count == 0 && failures.count > 0)
     {
         g_anyPending.fetch_add(1);
@@ -112,7 +114,7 @@ __attribute__((noinline)) bool ConsumePending(CallSite site)
 {
     InjectionState&             state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    PendingFailures&            pending = state.pending[static_cast<UINT32>(site)];
+    PendingFailures&            pending = g_pendingFailures[static_cast<UINT32>(site)];
     if (pending.count == 0)
     {
         return false;
@@ -295,7 +297,7 @@ void ResetInjection()
     state.count     = 0;
     state.happened  = false;
     state.sites.clear();
-    for (PendingFailures& pending : state.pending)
+    for (PendingFailures& pending : g_pendingFailures)
     {
         pending = PendingFailures{};
     }
