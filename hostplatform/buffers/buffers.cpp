@@ -1,5 +1,4 @@
 // Host buffers with real memory, and CHIBufferManager over them with a mapping ledger.
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -42,21 +41,6 @@ BufferRegistry& Registry()
     // Never destroyed: a static destructor elsewhere may still unmap at process exit.
     static BufferRegistry* s_pRegistry = new BufferRegistry();
     return *s_pRegistry;
-}
-
-std::atomic<UINT32> g_failMappings{0};
-
-bool ConsumeMappingFault()
-{
-    UINT32 current = g_failMappings.load();
-    while (current > 0)
-    {
-        if (g_failMappings.compare_exchange_weak(current, current - 1))
-        {
-            return true;
-        }
-    }
-    return false;
 }
 
 /// The live buffer of `handle`, or null. Registry lock held.
@@ -149,11 +133,6 @@ UINT32 LiveBufferCount()
     return registry.liveCount;
 }
 
-VOID FailNextMappings(UINT32 count)
-{
-    g_failMappings.store(count);
-}
-
 CHIBUFFERHANDLE BufferOfGrallocHandle(buffer_handle_t grallocHandle)
 {
     BufferRegistry&             registry = Registry();
@@ -195,7 +174,6 @@ void ResetBuffers()
         registry.liveCount = 0;
         registry.nextFd    = FirstFakeBufferFd;
     }
-    g_failMappings.store(0);
 }
 } // namespace detail
 } // namespace host
@@ -219,7 +197,7 @@ VOID* MapCpu(FaultPoint fault, const ChiBufferInfo* pBufferInfo, SIZE_T size)
         ++registry.nullAnswers[handle];
         return nullptr;
     }
-    if (injected || host::ConsumeMappingFault())
+    if (injected)
     {
         ++registry.nullAnswers[handle];
         return nullptr;

@@ -1,4 +1,4 @@
-// Test control of host buffers: real memory behind buffer handles, its bytes, and mapping faults.
+// Test control of host buffers: real memory behind buffer handles and its bytes.
 #pragma once
 
 #include <vector>
@@ -9,10 +9,10 @@
 /// The host CHIBufferManager. GetCPUAddress answers the buffer's own memory and records the mapping
 /// (address, size, buffer) in the ledger; it answers null, recording a violation, for a null buffer
 /// info, a handle that names no live buffer, or a size beyond the buffer; and null without one for
-/// size 0 or an injected fault. PutCPUAddress removes one matching mapping; a size other than the
-/// mapped one (the mapping is still removed), an address not mapped, a null buffer info, or a null
-/// address that GetCPUAddress did not answer for that buffer are violations. Thread safe; the buffer
-/// lock is taken before the ledger's.
+/// size 0 or a fault of the switch (CallSite::CpuMap, control/hostinjection.h). PutCPUAddress removes
+/// one matching mapping; a size other than the mapped one (the mapping is still removed), an address
+/// not mapped, a null buffer info, or a null address that GetCPUAddress did not answer for that buffer
+/// are violations. Thread safe; the buffer lock is taken before the ledger's.
 namespace host
 {
 
@@ -37,10 +37,6 @@ std::vector<UINT8> ReadBuffer(const ChiBufferInfo& info);
 
 /// Number of buffers allocated and not freed (TBM frame buffers included).
 UINT32 LiveBufferCount();
-
-/// The next `count` GetCPUAddress calls answer null and map nothing (no violation); a later
-/// PutCPUAddress with the null address for that buffer is accepted.
-VOID FailNextMappings(UINT32 count);
 
 /// The buffer handle behind a gralloc handle value (`*GetGrallocHandle(info)`), or behind a file
 /// descriptor from GetFileDescriptor; null when no live buffer has it. For the host camera-buffer library.

@@ -42,11 +42,11 @@ UINT32 LiveCameraBufferCount();
 /// What ConvertChiStreamBufferToCameraBuffer was given for a buffer it made.
 struct ConvertedBufferOrigin
 {
-    const ChiStream* pStream     = nullptr; ///< the stream buffer's stream
-    CHIBUFFERHANDLE  hBuffer     = nullptr;
-    buffer_handle_t* phGralloc   = nullptr;
-    INT              bufferType  = -1;
-    INT              fd          = -1;
+    const ChiStream* pStream    = nullptr; ///< the stream buffer's stream
+    CHIBUFFERHANDLE  hBuffer    = nullptr;
+    buffer_handle_t* phGralloc  = nullptr;
+    INT              bufferType = -1;
+    INT              fd         = -1;
     std::string      name;
 };
 
@@ -57,15 +57,19 @@ bool OriginOf(const VxCamera::ICameraBuffer& buffer, ConvertedBufferOrigin* pOri
 /// RAW10 270, YCbCr 420 266, blob 1022; any other format 0.
 INT32 CameraBufferFormatOf(UINT32 streamFormat);
 
-enum class CamBufferFault : UINT32
+/// The buffers AllocCamBuffer hands out. A device whose allocator misbehaves still answers a buffer,
+/// a wrong one; an allocation that fails (an empty pointer) goes through the fault switch instead
+/// (CallSite::CamBufferAlloc, control/hostinjection.h).
+enum class CamBufferDefect : UINT32
 {
-    NoBuffer,    ///< AllocCamBuffer answers an empty pointer
-    NoAddress,   ///< the buffer has no CPU address
-    ShortBuffer, ///< the buffer holds one byte less than asked for
+    None,        ///< the size asked for, with a CPU address
+    NoAddress,   ///< no CPU address (and size 0)
+    ShortBuffer, ///< one byte less than asked for
 };
 
-/// The next `count` AllocCamBuffer calls fail with `fault`.
-VOID FailNextCamBufferAllocations(CamBufferFault fault, UINT32 count = 1);
+/// Every AllocCamBuffer from now on answers a buffer with `defect`, until another is set or
+/// ResetFramework.
+VOID SetCamBufferDefect(CamBufferDefect defect);
 
 /// AllocCamBuffer calls since the last ResetFramework.
 UINT32 CamBufferAllocationCount();

@@ -1,5 +1,6 @@
 // Fault injection by call count: every platform call that can fail on a device is counted while
-// counting is armed, and the k-th one can be made to fail the way that call fails on a device.
+// counting is armed, and the k-th one can be made to fail the way that call fails on a device; or
+// the next calls at one site fail, counted or not.
 #pragma once
 
 #include <string>
@@ -63,9 +64,16 @@ UINT64 CountedCalls();
 /// The site of every counted call, in order.
 std::vector<CallSite> CountedCallSites();
 
-/// The next `count` calls at `site` fail, whether counting is armed or not and on any thread (an
-/// UncountedScope does not shield them). Spent one by one; ResetPlatform clears what is left.
-VOID FailNextCalls(CallSite site, UINT32 count = 1);
+/// After `after` more calls at `site` that still succeed, the next `count` fail, whether counting is
+/// armed or not and on any thread (an UncountedScope does not shield them). Spent one by one; a new
+/// call replaces what the site had left; ResetPlatform clears it. A call the count fails spends none.
+VOID FailNextCalls(CallSite site, UINT32 count = 1, UINT32 after = 0);
+
+/// FailNextCalls whose failures answer `answer` in place of the site's own failure code, for the
+/// sites that fail with a result code (TbmStreamStatus, MetadataSetTag, DirectoryCreate,
+/// SensorRegister, SensorUnregister): a device answers more than one error. False for any other
+/// site, whose pending failures stay as they were.
+bool FailNextCallsAnswering(CallSite site, INT32 answer, UINT32 count = 1, UINT32 after = 0);
 
 /// True when the call chosen by FailCountedCall was reached and failed.
 bool InjectedFailureHappened();
@@ -90,6 +98,10 @@ namespace detail
 /// must fail, by its count or by a pending FailNextCalls. Thread safe; a call on a thread inside an
 /// UncountedScope is not counted and fails only by a pending FailNextCalls.
 bool InjectFault(CallSite site);
+
+/// The answer of the failure InjectFault just answered true for on this thread: the one a test chose
+/// with FailNextCallsAnswering, else `own` (the site's own failure code).
+INT64 InjectedAnswer(INT64 own);
 
 /// Disarmed, counts zero, nothing pending (ResetPlatform runs it).
 void ResetInjection();

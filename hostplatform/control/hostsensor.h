@@ -1,5 +1,7 @@
-// Test control of the host sensor service: the gyro and OIS samples it answers, faults, and what
-// the library asked for.
+// Test control of the host sensor service: the gyro and OIS samples it answers, the operations it
+// hands out, and what the library asked for. A register, get-data or unregister call fails through the
+// fault switch (control/hostinjection.h; FailNextCallsAnswering picks a register's or an unregister's
+// result).
 #pragma once
 
 #include <functional>
@@ -62,12 +64,6 @@ enum class NcsOperation : UINT32
 /// The extension module leaves `operation` null in the tables it hands out from now on.
 VOID WithholdNcsOperation(NcsOperation operation);
 
-/// The next `count` register calls answer `result` (non-zero) and open nothing.
-VOID FailNextSensorRegistrations(UINT32 count, INT result);
-
-/// The next `count` unregister calls answer `result` (non-zero) and leave the connection open.
-VOID FailNextSensorUnregistrations(UINT32 count, INT result);
-
 /// One time-window request the service answered, in the units of the request (gyro ticks, OIS ns).
 struct SensorWindowRequest
 {
@@ -89,7 +85,8 @@ std::vector<UINT32> SensorRegistrations();
 /// Connection pointers still open, so that a test that made an unregistration fail can close them.
 std::vector<VOID*> OpenSensorConnections();
 
-/// Forgets samples, faults, records, connections and data blocks (host::ResetPlatform runs it too).
+/// Forgets samples, withheld operations, records, connections and data blocks (host::ResetPlatform
+/// runs it too).
 VOID ResetSensorService();
 
 } // namespace host

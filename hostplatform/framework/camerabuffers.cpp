@@ -1,8 +1,7 @@
 // The host camera-buffer library: camera buffers over real memory, the stream-buffer conversion
-// and AllocCamBuffer with its faults.
+// and AllocCamBuffer with the defects a device's allocator can have.
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "control/hostframework.h"
 #include "framework/camerabufferlibrary.h"
@@ -15,25 +14,9 @@ namespace host
 namespace
 {
 
-std::atomic<UINT32> g_liveBuffers{0};
-std::atomic<UINT32> g_allocations{0};
-
-std::mutex     g_faultMutex;
-CamBufferFault g_fault      = CamBufferFault::NoBuffer; ///< guarded by g_faultMutex
-UINT32         g_faultCount = 0;                        ///< guarded by g_faultMutex
-
-/// True, with the fault in `*pFault`, when the current allocation must fail.
-bool ConsumeAllocationFault(CamBufferFault* pFault)
-{
-    std::lock_guard<std::mutex> lock(g_faultMutex);
-    if (g_faultCount == 0)
-    {
-        return false;
-    }
-    --g_faultCount;
-    *pFault = g_fault;
-    return true;
-}
+std::atomic<UINT32>          g_liveBuffers{0};
+std::atomic<UINT32>          g_allocations{0};
+std::atomic<CamBufferDefect> g_defect{CamBufferDefect::None};
 
 /// A camera buffer reporting a fixed description; owns `memory` when given.
 class HostCameraBuffer : public VxCamera::ICameraBuffer
@@ -129,11 +112,9 @@ INT32 CameraBufferFormatOf(UINT32 streamFormat)
     }
 }
 
-VOID FailNextCamBufferAllocations(CamBufferFault fault, UINT32 count)
+VOID SetCamBufferDefect(CamBufferDefect defect)
 {
-    std::lock_guard<std::mutex> lock(g_faultMutex);
-    g_fault      = fault;
-    g_faultCount = count;
+    g_defect.store(defect);
 }
 
 UINT32 CamBufferAllocationCount()
@@ -145,7 +126,7 @@ namespace detail
 {
 VOID ResetCameraBuffers()
 {
-    FailNextCamBufferAllocations(CamBufferFault::NoBuffer, 0);
+    SetCamBufferDefect(CamBufferDefect::None);
     g_allocations.store(0);
 }
 } // namespace detail
@@ -188,13 +169,6 @@ std::shared_ptr<VxCamera::ICameraBuffer> AllocateCameraBuffer(FaultPoint faultPo
     {
         return nullptr;
     }
-    host::CamBufferFault fault  = host::CamBufferFault::NoBuffer;
-    bool                 failed = host::ConsumeAllocationFault(&fault);
-    if (failed && fault == host::CamBufferFault::NoBuffer)
-    {
-        return nullptr;
-    }
-
     host::CameraBufferDescription description;
     description.width       = width;
     description.height      = height;
@@ -203,11 +177,13 @@ std::shared_ptr<VxCamera::ICameraBuffer> AllocateCameraBuffer(FaultPoint faultPo
     description.format      = format;
     description.usage       = usage;
     description.size        = static_cast<UINT64>(width) * height;
-    if (failed && fault == host::CamBufferFault::ShortBuffer && description.size > 0)
+
+    host::CamBufferDefect defect = host::g_defect.load();
+    if (defect == host::CamBufferDefect::ShortBuffer && description.size > 0)
     {
         description.size -= 1;
     }
-    if (failed && fault == host::CamBufferFault::NoAddress)
+    if (defect == host::CamBufferDefect::NoAddress)
     {
         description.size = 0; // no memory behind it: the address stays null
     }

@@ -7,7 +7,7 @@ namespace host
 {
 namespace detail
 {
-VOID ResetCameraBuffers(); // clears allocation faults and counters
+VOID ResetCameraBuffers(); // proper buffers again, counters zero
 VOID ResetVevProxy();      // restores the metadata-operations initialiser, forgets recorded calls
 VOID ResetNodeInterface(); // forgets the node interface's metadata, camera id and recorded calls
 } // namespace detail

@@ -17,7 +17,7 @@ void ResetWallClock();            // lets the wall clock run again
 void ResetSelectSupport();        // zeroes the selection-support call counts
 void ResetVeda();                 // forgets recorded debug-data records
 void ResetClocks();               // lets the boot and real-time clocks run again
-void ResetHeap();                 // clears heap fault switches and forgets recorded blocks
+void ResetHeap();                 // zeroes the allocation count
 void ResetDuv();                  // forgets recorded DUV publications
 void ResetInjection();            // disarms the call-count fault switch, counts zero, nothing pending
 void ResetCallRecording();        // stops recording and forgets it

@@ -1,40 +1,19 @@
-// HeapMemory on the host: malloc and free, every block out recorded in the ledger, with injectable faults.
+// HeapMemory on the host: malloc and free, every block out recorded in the ledger; the fault switch fails an
+// allocation.
 #include "os/heapmemory.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "control/hostheap.h"
-#include "control/hostinjection.h"
 #include "internal/ledgerrecord.h"
 #include "os/hostos.h"
 
 namespace
 {
-
-std::mutex            g_faultMutex;
-uint32_t              g_successesBeforeFailure = 0; // guarded by g_faultMutex
-uint32_t              g_pendingFailures        = 0; // guarded by g_faultMutex
 std::atomic<uint32_t> g_allocations{0};
-
-bool ConsumeFailure()
-{
-    std::lock_guard<std::mutex> lock(g_faultMutex);
-    if (g_pendingFailures == 0)
-    {
-        return false;
-    }
-    if (g_successesBeforeFailure > 0)
-    {
-        g_successesBeforeFailure--;
-        return false;
-    }
-    g_pendingFailures--;
-    return true;
-}
 } // namespace
 
 namespace host
@@ -44,7 +23,7 @@ namespace os
 void* HeapAllocate(FaultPoint fault, size_t size)
 {
     g_allocations.fetch_add(1);
-    if (fault.Fails() || ConsumeFailure())
+    if (fault.Fails())
     {
         return nullptr;
     }
@@ -76,13 +55,6 @@ void HeapFree(void* pBlock)
 
 namespace host
 {
-void FailNextHeapAllocations(uint32_t count, uint32_t after)
-{
-    std::lock_guard<std::mutex> lock(g_faultMutex);
-    g_pendingFailures        = count;
-    g_successesBeforeFailure = after;
-}
-
 uint32_t HeapAllocationCount()
 {
     return g_allocations.load();
@@ -92,7 +64,6 @@ namespace detail
 {
 void ResetHeap()
 {
-    FailNextHeapAllocations(0, 0);
     g_allocations.store(0);
 }
 } // namespace detail

@@ -99,16 +99,17 @@ template <CallKind K> struct Recorder
     template <typename... A> static void Done(const A&... args) { detail::RecordCall(K, {Encode(args)...}, {}); }
 };
 
-/// The answer of a call the fault switch failed without running it.
+/// The answer of a call the fault switch failed without running it; a code the test chose
+/// (FailNextCallsAnswering) in place of the form's own.
 template <typename R, FaultForm F> R FaultAnswer()
 {
     if constexpr (F == FaultForm::Failed)
     {
-        return static_cast<R>(CDKResultEFailed);
+        return static_cast<R>(detail::InjectedAnswer(CDKResultEFailed));
     }
     else if constexpr (F == FaultForm::MinusOne)
     {
-        return static_cast<R>(-1);
+        return static_cast<R>(detail::InjectedAnswer(-1));
     }
     else
     {

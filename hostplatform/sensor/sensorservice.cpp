@@ -47,10 +47,6 @@ struct SensorState
     std::unordered_map<const VOID*, std::unique_ptr<Connection>> connections;
     std::unordered_map<const VOID*, std::unique_ptr<DataBlock>>  blocks;
     bool                             withheld[static_cast<UINT32>(NcsOperation::Count)] = {};
-    UINT32                           failRegistrations                                  = 0;
-    INT                              registerResult                                     = 0;
-    UINT32                           failUnregistrations                                = 0;
-    INT                              unregisterResult                                   = 0;
     std::vector<SensorWindowRequest> windows;
     std::vector<UINT32>              registrations;
     UINT64                           sampleRequests = 0;
@@ -104,11 +100,6 @@ INT Register(ChiDataSourceHandle* pHandle, UINT32 cameraId)
         detail::LedgerViolation("sensor register with a null handle");
         return -1;
     }
-    if (state.failRegistrations > 0)
-    {
-        --state.failRegistrations;
-        return state.registerResult;
-    }
     if (!IsKnownType(pHandle->dataSourceType))
     {
         // The device has no such sensor: nothing to connect to.
@@ -131,11 +122,6 @@ INT Unregister(VOID* pConnectionHandle)
     if (pConnection == nullptr)
     {
         return -1;
-    }
-    if (state.failUnregistrations > 0)
-    {
-        --state.failUnregistrations;
-        return state.unregisterResult;
     }
     pConnection->open = false;
     detail::LedgerCloseSensorConnection();
@@ -309,22 +295,6 @@ VOID WithholdNcsOperation(NcsOperation operation)
     }
 }
 
-VOID FailNextSensorRegistrations(UINT32 count, INT result)
-{
-    SensorState&                state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.failRegistrations = count;
-    state.registerResult    = result;
-}
-
-VOID FailNextSensorUnregistrations(UINT32 count, INT result)
-{
-    SensorState&                state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.failUnregistrations = count;
-    state.unregisterResult    = result;
-}
-
 std::vector<SensorWindowRequest> SensorWindowRequests()
 {
     SensorState&                state = State();
@@ -414,10 +384,6 @@ void ResetSensors()
         {
             withheld = false;
         }
-        state.failRegistrations   = 0;
-        state.registerResult      = 0;
-        state.failUnregistrations = 0;
-        state.unregisterResult    = 0;
         state.windows.clear();
         state.registrations.clear();
         state.sampleRequests = 0;

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "framework/camerabufferlibrary.h"
+#include "hostplatform/control/hostinjection.h"
 #include "support/casename.h"
 #include "support/framefixture.h"
 
@@ -104,15 +105,43 @@ TEST_F(FrameCustomBufferTest, NullNameIsRefusedAndFindsNothing)
     EXPECT_TRUE(FrameLogged(ANDROID_LOG_ERROR, ">: (null) not found error!"));
 }
 
+/// How the camera-buffer library answers an allocation: a proper buffer, no buffer (a failed call),
+/// or a defective one.
+enum class Allocation
+{
+    Proper,
+    Fails,
+    NoAddress,
+    ShortBuffer,
+};
+
+void Arrange(Allocation allocation)
+{
+    switch (allocation)
+    {
+    case Allocation::Proper:
+        host::SetCamBufferDefect(host::CamBufferDefect::None);
+        break;
+    case Allocation::Fails:
+        host::FailNextCalls(host::CallSite::CamBufferAlloc);
+        break;
+    case Allocation::NoAddress:
+        host::SetCamBufferDefect(host::CamBufferDefect::NoAddress);
+        break;
+    case Allocation::ShortBuffer:
+        host::SetCamBufferDefect(host::CamBufferDefect::ShortBuffer);
+        break;
+    }
+}
+
 struct AttachFaultCase
 {
-    std::string          name;
-    bool                 nullData;
-    INT                  size;
-    bool                 fault;
-    host::CamBufferFault kind;
-    std::string          message;
-    UINT32               allocations;
+    std::string name;
+    bool        nullData;
+    INT         size;
+    Allocation  allocation;
+    std::string message;
+    UINT32      allocations;
 };
 
 void PrintTo(const AttachFaultCase& value, std::ostream* pStream)
@@ -134,10 +163,7 @@ TEST_P(FrameCustomBufferFaultTest, FailedAttachKeepsThePreviousEntry)
     ClearFrameLogs();
     UINT32 allocationsBefore = host::CamBufferAllocationCount();
 
-    if (param.fault)
-    {
-        host::FailNextCamBufferAllocations(param.kind);
-    }
+    Arrange(param.allocation);
     char replacement[8] = "new";
     frame->attachCustomBuffer(param.nullData ? nullptr : replacement, param.size, "entry");
 
@@ -148,13 +174,12 @@ TEST_P(FrameCustomBufferFaultTest, FailedAttachKeepsThePreviousEntry)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FrameCustomBufferFaultTest,
-    ::testing::Values(
-        AttachFaultCase{"null data", true, 8, false, host::CamBufferFault::NoBuffer, "paras error!", 0},
-        AttachFaultCase{"zero size", false, 0, false, host::CamBufferFault::NoBuffer, "paras error!", 0},
-        AttachFaultCase{"negative size", false, -3, false, host::CamBufferFault::NoBuffer, "paras error!", 0},
-        AttachFaultCase{"no buffer", false, 8, true, host::CamBufferFault::NoBuffer, "alloc customBuffer failed", 1},
-        AttachFaultCase{"no address", false, 8, true, host::CamBufferFault::NoAddress, "alloc customBuffer failed", 1},
-        AttachFaultCase{"short buffer", false, 8, true, host::CamBufferFault::ShortBuffer, "memcpy_s error!", 1}),
+    ::testing::Values(AttachFaultCase{"null data", true, 8, Allocation::Proper, "paras error!", 0},
+                      AttachFaultCase{"zero size", false, 0, Allocation::Proper, "paras error!", 0},
+                      AttachFaultCase{"negative size", false, -3, Allocation::Proper, "paras error!", 0},
+                      AttachFaultCase{"no buffer", false, 8, Allocation::Fails, "alloc customBuffer failed", 1},
+                      AttachFaultCase{"no address", false, 8, Allocation::NoAddress, "alloc customBuffer failed", 1},
+                      AttachFaultCase{"short buffer", false, 8, Allocation::ShortBuffer, "memcpy_s error!", 1}),
     [](const ::testing::TestParamInfo<AttachFaultCase>& caseInfo) { return test::CaseName(caseInfo.param.name); });
 
 class FrameSideBufferTest : public FrameTest
@@ -173,15 +198,16 @@ TEST_F(FrameSideBufferTest, DepthBufferIsACopyAndAFaultEmptiesIt)
     EXPECT_EQ(size, static_cast<INT>(sizeof(depth)));
     EXPECT_EQ(std::memcmp(pData, depth, sizeof(depth)), 0);
 
-    host::FailNextCamBufferAllocations(host::CamBufferFault::ShortBuffer);
+    Arrange(Allocation::ShortBuffer);
     frame->attachDepthBuffer(depth, sizeof(depth));
     EXPECT_TRUE(FrameLogged(ANDROID_LOG_ERROR, "attachDepthBuffer() memcpy_s error!"));
     frame->getDepthBuffer(&pData, &size);
     EXPECT_EQ(pData, nullptr) << "the earlier depth buffer is replaced, then dropped";
     EXPECT_EQ(size, 0);
 
+    Arrange(Allocation::Proper);
     frame->attachDepthBuffer(depth, sizeof(depth));
-    host::FailNextCamBufferAllocations(host::CamBufferFault::NoAddress);
+    Arrange(Allocation::NoAddress);
     frame->attachDepthBuffer(depth, sizeof(depth));
     EXPECT_TRUE(FrameLogged(ANDROID_LOG_ERROR, "attachDepthBuffer() alloc depthBuffer failed"));
     frame->getDepthBuffer(&pData, &size);

@@ -5,6 +5,7 @@
 
 #include "chi/chibuffermanager.h"
 #include "hostplatform/control/hostbuffers.h"
+#include "hostplatform/control/hostinjection.h"
 #include "hostplatformfixture.h"
 
 namespace test
@@ -126,7 +127,7 @@ TEST_F(HostBuffersTest, MappingMistakesAreViolations)
 TEST_F(HostBuffersTest, GivingBackAFailedMappingIsAccepted)
 {
     ChiBufferInfo info = host::AllocateBuffer(32);
-    host::FailNextMappings(2);
+    host::FailNextCalls(host::CallSite::CpuMap, 2);
     EXPECT_EQ(CHIBufferManager::GetCPUAddress(&info, 32), nullptr);
     EXPECT_EQ(CHIBufferManager::GetCPUAddress(&info, 32), nullptr);
     VOID* pAddress = CHIBufferManager::GetCPUAddress(&info, 32);

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -170,7 +171,7 @@ bool CallGetTarget(InjectionTest& fixture)
     return pTarget == nullptr;
 }
 
-bool CallStreamStatus(InjectionTest& fixture)
+INT64 StreamStatusAnswer(InjectionTest& fixture)
 {
     InjectionTest&            t      = fixture;
     CHITARGETBUFFERINFOHANDLE handle = t.FetchUncounted();
@@ -180,10 +181,17 @@ bool CallStreamStatus(InjectionTest& fixture)
     if (result == CDKResultSuccess)
     {
         EXPECT_EQ(status, host::HostTbm::IntactStreamBufferStatus) << "an unmarked frame reads intact";
-        return false;
     }
-    EXPECT_EQ(status, 0xABCDu) << "a failed status query leaves the status alone";
-    return true;
+    else
+    {
+        EXPECT_EQ(status, 0xABCDu) << "a failed status query leaves the status alone";
+    }
+    return result;
+}
+
+bool CallStreamStatus(InjectionTest& fixture)
+{
+    return StreamStatusAnswer(fixture) != CDKResultSuccess;
 }
 
 bool CallRelease(InjectionTest& fixture, bool acquireForm)
@@ -211,7 +219,7 @@ bool CallGetTagByName(InjectionTest& fixture)
     return fixture.m_pMetadata->GetTag("android.sensor", "timestamp") == nullptr;
 }
 
-bool CallSetTag(InjectionTest&, bool byName)
+INT64 SetTagAnswer(bool byName)
 {
     std::unique_ptr<ChiMetadata> pMetadata = host::NewMetadata();
     UINT64                       seconds   = 5;
@@ -219,7 +227,12 @@ bool CallSetTag(InjectionTest&, bool byName)
                                                  : pMetadata->SetTag(ChiTagSensorExposureTime, &seconds, 1, 0);
     bool                         stored = host::TagByteSize(*pMetadata, ChiTagSensorExposureTime) != 0;
     EXPECT_EQ(result == CDKResultSuccess, stored) << "a failed set stores nothing";
-    return result != CDKResultSuccess;
+    return result;
+}
+
+bool CallSetTag(InjectionTest&, bool byName)
+{
+    return SetTagAnswer(byName) != CDKResultSuccess;
 }
 
 bool CallCreate(InjectionTest& fixture)
@@ -252,7 +265,7 @@ bool CallCpuMap(InjectionTest& fixture)
     return pAddress == nullptr;
 }
 
-bool CallSensorRegister(InjectionTest& fixture)
+INT64 SensorRegisterAnswer(InjectionTest& fixture)
 {
     InjectionTest&      t      = fixture;
     ChiDataSourceHandle handle = {ChiNCSDataGyro, nullptr};
@@ -260,23 +273,35 @@ bool CallSensorRegister(InjectionTest& fixture)
     if (result == 0)
     {
         t.DisconnectUncounted(handle);
-        return false;
     }
-    EXPECT_EQ(host::Ledger::Get().OpenSensorConnections(), 0u) << "a failed register opens nothing";
-    return true;
+    else
+    {
+        EXPECT_EQ(host::Ledger::Get().OpenSensorConnections(), 0u) << "a failed register opens nothing";
+    }
+    return result;
+}
+
+bool CallSensorRegister(InjectionTest& fixture)
+{
+    return SensorRegisterAnswer(fixture) != 0;
+}
+
+INT64 SensorUnregisterAnswer(InjectionTest& fixture)
+{
+    InjectionTest&      t      = fixture;
+    ChiDataSourceHandle handle = t.ConnectUncounted();
+    INT                 result = t.m_ops.pfnUnregister(handle.pConnection);
+    if (result != 0)
+    {
+        EXPECT_EQ(host::OpenSensorConnections().size(), 1u) << "a failed unregister leaves the connection open";
+        t.DisconnectUncounted(handle);
+    }
+    return result;
 }
 
 bool CallSensorUnregister(InjectionTest& fixture)
 {
-    InjectionTest&      t      = fixture;
-    ChiDataSourceHandle handle = t.ConnectUncounted();
-    if (t.m_ops.pfnUnregister(handle.pConnection) == 0)
-    {
-        return false;
-    }
-    EXPECT_EQ(host::OpenSensorConnections().size(), 1u) << "a failed unregister leaves the connection open";
-    t.DisconnectUncounted(handle);
-    return true;
+    return SensorUnregisterAnswer(fixture) != 0;
 }
 
 bool CallSensorGetData(InjectionTest& fixture)
@@ -325,9 +350,14 @@ bool CallSymbolLookup(InjectionTest&)
     return pSymbol == nullptr;
 }
 
-bool CallDirectoryCreate(InjectionTest&)
+INT64 DirectoryCreateAnswer(InjectionTest&)
 {
-    return DevicePath::MakeDirectory("/injection", 0777) != 0;
+    return DevicePath::MakeDirectory("/injection", 0777);
+}
+
+bool CallDirectoryCreate(InjectionTest& fixture)
+{
+    return DirectoryCreateAnswer(fixture) != 0;
 }
 
 bool CallFileCreate(InjectionTest&)
@@ -447,15 +477,218 @@ TEST_P(InjectionSiteTest, DisarmedCallIsNeitherCountedNorFailed)
     EXPECT_FALSE(host::InjectedFailureHappened());
 }
 
+// One failure at most waits at a time: a call's own clean-up (an unregister after a failed one) is a
+// call at the site too, and no scope shields it.
+TEST_P(InjectionSiteTest, PendingFailureComesAfterTheGivenSuccesses)
+{
+    host::FailNextCalls(GetParam().site, 1, 2);
+    EXPECT_FALSE(GetParam().call(*this));
+    EXPECT_FALSE(GetParam().call(*this));
+    EXPECT_TRUE(GetParam().call(*this));
+    EXPECT_FALSE(GetParam().call(*this)) << "the failure is spent";
+}
+
+/// The sites whose failure is a result code, the only ones a test can choose an answer for.
+bool FailsWithACode(host::CallSite site)
+{
+    using host::CallSite;
+    const std::set<CallSite> codeSites = {CallSite::TbmStreamStatus, CallSite::MetadataSetTag,
+                                          CallSite::DirectoryCreate, CallSite::SensorRegister,
+                                          CallSite::SensorUnregister};
+    return codeSites.count(site) > 0;
+}
+
+TEST_P(InjectionSiteTest, OnlyASiteThatFailsWithACodeTakesAChosenAnswer)
+{
+    bool code = FailsWithACode(GetParam().site);
+    EXPECT_EQ(host::FailNextCallsAnswering(GetParam().site, 38), code);
+    EXPECT_EQ(GetParam().call(*this), code) << "a refused answer leaves nothing to fail";
+    EXPECT_FALSE(GetParam().call(*this));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sites, InjectionSiteTest, ::testing::ValuesIn(SiteCases()),
                          [](const ::testing::TestParamInfo<SiteCase>& caseInfo) {
                              return test::CaseName(std::string(host::NameOfCallSite(caseInfo.param.site)) +
                                                    caseInfo.param.form);
                          });
 
+/// One call at a site that fails with a result code: its answer (0 when it succeeded), whatever it took
+/// given back.
+typedef std::function<INT64(InjectionTest&)> CodeCall;
+
+struct AnswerCase
+{
+    host::CallSite site;
+    std::string    form;
+    CodeCall       call;
+    INT64          own; ///< what the site's failure answers unless the test chose otherwise
+};
+
+void PrintTo(const AnswerCase& answerCase, std::ostream* pOut)
+{
+    *pOut << host::NameOfCallSite(answerCase.site) << " " << answerCase.form;
+}
+
+class InjectionAnswerTest : public InjectionTest, public ::testing::WithParamInterface<AnswerCase>
+{
+protected:
+    /// Neither a success nor any site's own failure code.
+    static constexpr INT32 kChosen = 38;
+};
+
+TEST_P(InjectionAnswerTest, PendingFailureAnswersTheChosenCode)
+{
+    ASSERT_TRUE(host::FailNextCallsAnswering(GetParam().site, kChosen, 1, 2));
+    EXPECT_EQ(GetParam().call(*this), 0);
+    EXPECT_EQ(GetParam().call(*this), 0);
+    EXPECT_EQ(GetParam().call(*this), kChosen);
+    EXPECT_EQ(GetParam().call(*this), 0) << "the failure is spent";
+}
+
+TEST_P(InjectionAnswerTest, CountedFailureAnswersTheSitesOwnCode)
+{
+    ASSERT_TRUE(host::FailNextCallsAnswering(GetParam().site, kChosen));
+    host::FailCountedCallAt(GetParam().site, 2);
+    EXPECT_EQ(GetParam().call(*this), kChosen);
+    EXPECT_FALSE(host::InjectedFailureHappened());
+    EXPECT_EQ(GetParam().call(*this), GetParam().own) << "the chosen code was the pending failure's only";
+    EXPECT_TRUE(host::InjectedFailureHappened());
+    EXPECT_EQ(GetParam().call(*this), 0);
+    EXPECT_EQ(host::CountedCalls(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodeSites, InjectionAnswerTest,
+    ::testing::Values(AnswerCase{host::CallSite::TbmStreamStatus, "GetTargetStreamBufferStatus", StreamStatusAnswer,
+                                 CDKResultEFailed},
+                      AnswerCase{host::CallSite::MetadataSetTag, "ById",
+                                 [](InjectionTest&) { return SetTagAnswer(false); }, CDKResultEFailed},
+                      AnswerCase{host::CallSite::MetadataSetTag, "ByName",
+                                 [](InjectionTest&) { return SetTagAnswer(true); }, CDKResultEFailed},
+                      AnswerCase{host::CallSite::DirectoryCreate, "MakeDirectory", DirectoryCreateAnswer, -1},
+                      AnswerCase{host::CallSite::SensorRegister, "Register", SensorRegisterAnswer, -1},
+                      AnswerCase{host::CallSite::SensorUnregister, "Unregister", SensorUnregisterAnswer, -1}),
+    [](const ::testing::TestParamInfo<AnswerCase>& caseInfo)
+    { return test::CaseName(std::string(host::NameOfCallSite(caseInfo.param.site)) + caseInfo.param.form); });
+
 class InjectionSwitchTest : public test::HolderTest
 {
 };
+
+/// A heap allocation at each step: 'S' it succeeds, 'F' it fails.
+struct PendingCase
+{
+    std::string name;
+    UINT32      count;
+    UINT32      after;
+    std::string steps;
+};
+
+void PrintTo(const PendingCase& pendingCase, std::ostream* pOut)
+{
+    *pOut << pendingCase.name;
+}
+
+class InjectionPendingTest : public test::HolderTest, public ::testing::WithParamInterface<PendingCase>
+{
+};
+
+TEST_P(InjectionPendingTest, FailuresFollowTheirSuccesses)
+{
+    const PendingCase& param = GetParam();
+    host::FailNextCalls(host::CallSite::HeapAllocate, param.count, param.after);
+    std::string steps;
+    for (size_t step = 0; step < param.steps.size(); ++step)
+    {
+        void* pBlock = HeapMemory::Allocate(8);
+        steps += pBlock == nullptr ? 'F' : 'S';
+        HeapMemory::Free(pBlock);
+    }
+    EXPECT_EQ(steps, param.steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, InjectionPendingTest,
+                         ::testing::Values(PendingCase{"the next call", 1, 0, "FS"},
+                                           PendingCase{"two after three", 2, 3, "SSSFFS"},
+                                           PendingCase{"none however many after", 0, 2, "SSS"}),
+                         [](const ::testing::TestParamInfo<PendingCase>& caseInfo)
+                         { return test::CaseName(caseInfo.param.name); });
+
+TEST_F(InjectionSwitchTest, CountedFailureSpendsNothingPending)
+{
+    host::FailNextCalls(host::CallSite::HeapAllocate, 1, 1);
+    host::FailCountedCallAt(host::CallSite::HeapAllocate, 1);
+    EXPECT_EQ(HeapMemory::Allocate(8), nullptr);
+    EXPECT_TRUE(host::InjectedFailureHappened());
+    void* pSecond = HeapMemory::Allocate(8);
+    EXPECT_NE(pSecond, nullptr) << "the success the pending failure waits for comes after the counted failure";
+    EXPECT_EQ(HeapMemory::Allocate(8), nullptr);
+    void* pFourth = HeapMemory::Allocate(8);
+    EXPECT_NE(pFourth, nullptr);
+    HeapMemory::Free(pSecond);
+    HeapMemory::Free(pFourth);
+    EXPECT_EQ(host::CountedCalls(), 4u);
+}
+
+TEST_F(InjectionSwitchTest, NewPendingFailuresReplaceWhatTheSiteHadLeft)
+{
+    host::FailNextCalls(host::CallSite::HeapAllocate, 3);
+    EXPECT_EQ(HeapMemory::Allocate(8), nullptr);
+    host::FailNextCalls(host::CallSite::HeapAllocate, 1, 1);
+    void* pFirst = HeapMemory::Allocate(8);
+    EXPECT_NE(pFirst, nullptr);
+    EXPECT_EQ(HeapMemory::Allocate(8), nullptr);
+    void* pThird = HeapMemory::Allocate(8);
+    EXPECT_NE(pThird, nullptr) << "the two failures left from the first call are gone";
+    HeapMemory::Free(pFirst);
+    HeapMemory::Free(pThird);
+}
+
+TEST_F(InjectionSwitchTest, PendingFailuresReachEveryThreadAndUncountedCalls)
+{
+    const int kFailures = 8;
+    host::FailNextCalls(host::CallSite::HeapAllocate, kFailures);
+    std::atomic<int>         failed{0};
+    std::vector<std::thread> threads;
+    for (int index = 0; index < 4; ++index)
+    {
+        threads.emplace_back(
+            [&failed, index]
+            {
+                std::unique_ptr<host::UncountedScope> pUncounted(index % 2 == 0 ? new host::UncountedScope() : nullptr);
+                for (int call = 0; call < 5; ++call)
+                {
+                    void* pBlock = HeapMemory::Allocate(8);
+                    failed += pBlock == nullptr ? 1 : 0;
+                    HeapMemory::Free(pBlock);
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    EXPECT_EQ(failed.load(), kFailures);
+}
+
+TEST_F(InjectionSwitchTest, ResetClearsPendingFailuresTheirSuccessesAndChosenAnswers)
+{
+    host::FailNextCalls(host::CallSite::HeapAllocate, 1, 1);
+    ASSERT_TRUE(host::FailNextCallsAnswering(host::CallSite::MetadataSetTag, 38));
+    host::ResetPlatform();
+    // Another site's pending failure: the calls below go the slow way and still find nothing left.
+    host::FailNextCalls(host::CallSite::MutexCreate);
+    for (int call = 0; call < 2; ++call)
+    {
+        void* pBlock = HeapMemory::Allocate(8);
+        EXPECT_NE(pBlock, nullptr) << "call " << call;
+        HeapMemory::Free(pBlock);
+    }
+    std::unique_ptr<ChiMetadata> pMetadata = host::NewMetadata();
+    UINT64                       seconds   = 5;
+    EXPECT_EQ(pMetadata->SetTag(ChiTagSensorExposureTime, &seconds, 1, 0), CDKResultSuccess);
+    EXPECT_EQ(Mutex::Create("pending"), nullptr);
+}
 
 TEST_F(InjectionSwitchTest, SitesAreLoggedInCallOrderAcrossThreads)
 {

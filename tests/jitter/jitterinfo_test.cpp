@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hostplatform/control/hostheap.h"
+#include "hostplatform/control/hostinjection.h"
 #include "hostplatform/control/hostsensor.h"
 #include "hostplatform/control/hostservices.h"
 #include "hostplatform/control/ledger.h"
@@ -229,7 +229,7 @@ TEST_P(MissingSampleTest, LeavesNoSamplesAndSaysWhy)
     }
     if (param.fault == Fault::NoSampleBlock)
     {
-        host::FailNextHeapAllocations(1);
+        host::FailNextCalls(host::CallSite::HeapAllocate);
     }
     ZSLSensorSample sentinel[1] = {};
     const Outcome   start       = {"before", sentinel, 7};

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "hostplatform/control/hostinjection.h"
 #include "hostplatform/control/ledger.h"
 #include "hostplatform/control/logcapture.h"
 #include "select/zslselectrecords.h"
@@ -231,11 +232,11 @@ TEST_P(SensorFailureTest, ReportsTheFailureAndGivesEverythingBack)
     }
     if (param.registerResult != 0)
     {
-        host::FailNextSensorRegistrations(1, param.registerResult);
+        ASSERT_TRUE(host::FailNextCallsAnswering(host::CallSite::SensorRegister, param.registerResult));
     }
     if (param.unregisterResult != 0)
     {
-        host::FailNextSensorUnregistrations(1, param.unregisterResult);
+        ASSERT_TRUE(host::FailNextCallsAnswering(host::CallSite::SensorUnregister, param.unregisterResult));
     }
     m_pGyro->count                         = 3;
     m_pOis->count                          = 3;

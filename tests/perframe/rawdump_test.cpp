@@ -13,6 +13,7 @@
 #include "chi/chitaglayouts.h"
 #include "hostplatform/control/hostbuffers.h"
 #include "hostplatform/control/hostclock.h"
+#include "hostplatform/control/hostinjection.h"
 #include "hostplatform/control/hostproperties.h"
 #include "hostplatform/control/logcapture.h"
 #include "select/zslselectrecords.h"
@@ -423,7 +424,7 @@ TEST_P(DumpFrameFaultTest, FaultyFrameIsSkippedAndTheNextOneDumped)
         ImageTbm()->RemoveTarget(1);
         break;
     case Fault::Mapping:
-        host::FailNextMappings(1);
+        host::FailNextCalls(host::CallSite::CpuMap);
         break;
     }
     host::ClearLogs();

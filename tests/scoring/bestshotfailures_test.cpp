@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "algo/zslframeselect.h"
-#include "hostplatform/control/hostheap.h"
+#include "hostplatform/control/hostinjection.h"
 #include "hostplatform/control/hostselectsupport.h"
 #include "hostplatform/control/hostveda.h"
 #include "support/bestshotfixture.h"
@@ -84,10 +84,10 @@ protected:
             break;
         case Failure::GyroArray:
             // The second candidate's gyro array: the first candidate reached the library.
-            host::FailNextHeapAllocations(1, 2);
+            host::FailNextCalls(host::CallSite::HeapAllocate, 1, 2);
             break;
         case Failure::OisArray:
-            host::FailNextHeapAllocations(1, 1);
+            host::FailNextCalls(host::CallSite::HeapAllocate, 1, 1);
             break;
         case Failure::InitFails:
             m_pLibrary->FailInits(1);

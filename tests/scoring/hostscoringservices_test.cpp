@@ -10,6 +10,7 @@
 
 #include "hostplatform/control/hostclock.h"
 #include "hostplatform/control/hostheap.h"
+#include "hostplatform/control/hostinjection.h"
 #include "hostplatform/control/hostveda.h"
 #include "hostplatform/control/ledger.h"
 #include "os/clocks.h"
@@ -134,7 +135,7 @@ TEST_F(HostScoringServicesTest, HeapBlocksStayInTheLedgerUntilFreed)
 
 TEST_F(HostScoringServicesTest, HeapFaultsStartAfterTheGivenSuccesses)
 {
-    host::FailNextHeapAllocations(2, 1);
+    host::FailNextCalls(host::CallSite::HeapAllocate, 2, 1);
     void* pFirst  = HeapMemory::Allocate(8);
     void* pSecond = HeapMemory::Allocate(8);
     void* pThird  = HeapMemory::Allocate(8);
