@@ -5,7 +5,6 @@
 
 #include "control/hostinjection.h"
 #include "internal/resethooks.h"
-#include "replay/recordhooks.h"
 #include "seam/calltable.h"
 
 namespace host
