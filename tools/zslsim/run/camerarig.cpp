@@ -329,13 +329,22 @@ host::HostTbm* CameraRig::Metadata() const
 
 namespace
 {
+/// A list's sequence ids in order, so that a long queue's rows each find theirs without a scan.
+std::vector<UINT32> SortedIds(host::HostTbm& tbm, SearchOption list)
+{
+    std::vector<UINT32> ids = tbm.GetAllSequenceId(list, 0);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+/// Which list holds `seq`; both lists are sorted.
 FrameList ListIn(uint32_t seq, const std::vector<UINT32>& consumer, const std::vector<UINT32>& producer)
 {
-    if (std::find(consumer.begin(), consumer.end(), seq) != consumer.end())
+    if (std::binary_search(consumer.begin(), consumer.end(), seq))
     {
         return FrameList::Consumer;
     }
-    if (std::find(producer.begin(), producer.end(), seq) != producer.end())
+    if (std::binary_search(producer.begin(), producer.end(), seq))
     {
         return FrameList::Producer;
     }
@@ -350,8 +359,7 @@ FrameList CameraRig::ListOf(uint32_t seq) const
     {
         return FrameList::Gone;
     }
-    return ListIn(seq, pImage->GetAllSequenceId(SearchOptionConsumer, 0),
-                  pImage->GetAllSequenceId(SearchOptionProducer, 0));
+    return ListIn(seq, SortedIds(*pImage, SearchOptionConsumer), SortedIds(*pImage, SearchOptionProducer));
 }
 
 CHIBUFFERHANDLE CameraRig::BufferHandleOf(uint32_t seq) const
@@ -381,8 +389,8 @@ std::vector<FrameRow> CameraRig::Rows() const
     std::vector<UINT32> producer;
     if (pImage != nullptr)
     {
-        consumer = pImage->GetAllSequenceId(SearchOptionConsumer, 0);
-        producer = pImage->GetAllSequenceId(SearchOptionProducer, 0);
+        consumer = SortedIds(*pImage, SearchOptionConsumer);
+        producer = SortedIds(*pImage, SearchOptionProducer);
     }
     std::vector<FrameRow> rows;
     rows.reserve(state.frames.size());

@@ -92,12 +92,13 @@ public:
     {
         double total = 0.0;
         double start = from;
-        for (size_t i = After(from); i < m_samples.size() && TimeOf(i) < to; i++)
+        size_t next  = After(from);
+        for (size_t i = next; i < m_samples.size() && TimeOf(i) < to; i++)
         {
-            total += Piece(start, TimeOf(i));
+            total += Piece(start, TimeOf(i), next);
             start = TimeOf(i);
         }
-        return total + Piece(start, to);
+        return total + Piece(start, to, next);
     }
 
 private:
@@ -129,9 +130,25 @@ private:
         return low;
     }
 
-    Vec3 RateAt(double t) const
+    /// Moves `next` from a nearby sample to After(t): the integral asks for times in order, and a
+    /// search from the start for each of them cost most of a long run.
+    size_t AfterFrom(size_t next, double t) const
     {
-        size_t next = After(t);
+        while (next > 0 && TimeOf(next - 1) > t)
+        {
+            next--;
+        }
+        while (next < m_samples.size() && TimeOf(next) <= t)
+        {
+            next++;
+        }
+        return next;
+    }
+
+    /// The rate at `t`; `next` is a sample near After(t) and is left at After(t).
+    Vec3 RateAt(double t, size_t& next) const
+    {
+        next = AfterFrom(next, t);
         if (next == 0 || next == m_samples.size())
         {
             return At(next == 0 ? 0 : next - 1);
@@ -146,7 +163,7 @@ private:
 
     /// Within one piece the rate is linear; |ω| is then smooth except where it crosses zero, and a
     /// composite Simpson rule is exact for a single axis that keeps its sign.
-    double Piece(double from, double to) const
+    double Piece(double from, double to, size_t& next) const
     {
         constexpr int kSteps = 8;
         if (to <= from)
@@ -154,11 +171,14 @@ private:
             return 0.0;
         }
         double h   = (to - from) / kSteps;
-        double sum = Norm(RateAt(from)) + Norm(RateAt(to));
+        double first = Norm(RateAt(from, next));
+        size_t atEnd = next;
+        double sum   = first + Norm(RateAt(to, atEnd));
         for (int k = 1; k < kSteps; k++)
         {
-            sum += Norm(RateAt(from + k * h)) * (k % 2 == 1 ? 4.0 : 2.0);
+            sum += Norm(RateAt(from + k * h, next)) * (k % 2 == 1 ? 4.0 : 2.0);
         }
+        next = atEnd;
         return sum * h / 3.0;
     }
 
