@@ -170,7 +170,7 @@ private:
         {
             return 0.0;
         }
-        double h   = (to - from) / kSteps;
+        double h     = (to - from) / kSteps;
         double first = Norm(RateAt(from, next));
         size_t atEnd = next;
         double sum   = first + Norm(RateAt(to, atEnd));
