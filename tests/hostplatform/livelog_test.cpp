@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -149,20 +150,24 @@ TEST_F(LiveLogTest, ResetGoesBackToTheEnvironment)
     EXPECT_EQ(GroupsOf(fromEnvironment), GroupsOf(host::CurrentLiveLog()));
 }
 
-/// Runs this test binary again with TBMHOLDER_LOG set to `value` and only `filter`; its stderr, and
-/// whether every test of it passed.
+/// Runs this test binary again with TBMHOLDER_LOG set to `value` and only `filter`, which names one
+/// test; its stderr, and whether that one test ran and passed.
 std::string RunChild(const std::string& value, const std::string& filter, bool& passed)
 {
     char    self[4096] = {};
     ssize_t length     = readlink("/proc/self/exe", self, sizeof(self) - 1);
     EXPECT_GT(length, 0);
-    std::string command = "TBMHOLDER_LOG='" + value + "' " + TBM_TEST_EMULATOR + " '" + self + "' --gtest_filter='" +
-                          filter + "' 2>&1 >/dev/null";
+    // A shard's variables would make the child run only its shard of `filter`, often nothing; its
+    // summary on stdout shows that the test ran.
+    std::string summaryPath = testing::TempDir() + "livelog-child-" + std::to_string(getpid()) + ".out";
+    std::string command     = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX TBMHOLDER_LOG='" + value + "' " +
+                          TBM_TEST_EMULATOR + " '" + self + "' --gtest_filter='" + filter + "' 2>&1 >'" + summaryPath +
+                          "'";
     std::string output;
-    FILE*       pChild = popen(command.c_str(), "r");
+    passed       = false;
+    FILE* pChild = popen(command.c_str(), "r");
     if (pChild == nullptr)
     {
-        passed = false;
         return output;
     }
     char   buffer[4096];
@@ -171,7 +176,12 @@ std::string RunChild(const std::string& value, const std::string& filter, bool& 
     {
         output.append(buffer, read);
     }
-    passed = (pclose(pChild) == 0);
+    bool               exitedWell = (pclose(pChild) == 0);
+    std::ifstream      summaryFile(summaryPath);
+    std::ostringstream summary;
+    summary << summaryFile.rdbuf();
+    std::remove(summaryPath.c_str());
+    passed = exitedWell && summary.str().find("[  PASSED  ] 1 test.") != std::string::npos;
     return output;
 }
 
