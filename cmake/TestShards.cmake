@@ -5,9 +5,7 @@
 # cross build's emulator a start costs most of a second (the binary's start-up runs emulated), so
 # there eight shards are the default; CI's ASan stage asks for shards too (a start there maps the
 # sanitizers' shadow and data, about 0.3 s).
-# Usage: tbmholder_add_gtest(<target> TIMEOUT <seconds> [SHARD_TIMEOUT <seconds>]
-#                            [PROPERTIES <property> <value> ...])
-# TIMEOUT is one test's, SHARD_TIMEOUT (by default 600) one shard's; PROPERTIES apply to every case.
+# Usage: tbmholder_add_gtest(<target> TIMEOUT <seconds>): TIMEOUT is one test's; a shard has 600 s.
 include(GoogleTest)
 
 if(CMAKE_CROSSCOMPILING_EMULATOR)
@@ -19,14 +17,10 @@ set(TBMHOLDER_TEST_SHARDS ${defaultTestShards} CACHE STRING
     "Run each GoogleTest binary as this many shards (0: one CTest case per test)")
 
 function(tbmholder_add_gtest target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TIMEOUT;SHARD_TIMEOUT" "PROPERTIES")
-  if(NOT ARG_SHARD_TIMEOUT)
-    set(ARG_SHARD_TIMEOUT 600)
-  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TIMEOUT" "")
   if(NOT TBMHOLDER_TEST_SHARDS GREATER 0)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
-                                    ${ARG_PROPERTIES})
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     return()
   endif()
   math(EXPR lastShard "${TBMHOLDER_TEST_SHARDS} - 1")
@@ -35,6 +29,6 @@ function(tbmholder_add_gtest target)
     add_test(NAME ${target}.shard${shard} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target}.shard${shard} PROPERTIES
                          ENVIRONMENT "GTEST_TOTAL_SHARDS=${TBMHOLDER_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}"
-                         TIMEOUT ${ARG_SHARD_TIMEOUT} ${ARG_PROPERTIES})
+                         TIMEOUT 600)
   endforeach()
 endfunction()

@@ -352,16 +352,6 @@ FrameList ListIn(uint32_t seq, const std::vector<UINT32>& consumer, const std::v
 }
 } // namespace
 
-FrameList CameraRig::ListOf(uint32_t seq) const
-{
-    host::HostTbm* pImage = Image();
-    if (pImage == nullptr)
-    {
-        return FrameList::Gone;
-    }
-    return ListIn(seq, SortedIds(*pImage, SearchOptionConsumer), SortedIds(*pImage, SearchOptionProducer));
-}
-
 CHIBUFFERHANDLE CameraRig::BufferHandleOf(uint32_t seq) const
 {
     host::HostTbm*   pImage  = Image();

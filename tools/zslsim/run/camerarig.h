@@ -62,9 +62,6 @@ public:
     host::HostTbm* SubImage() const; ///< null unless HDR
     host::HostTbm* Metadata() const;
 
-    /// Where `seq` is now.
-    FrameList ListOf(uint32_t seq) const;
-
     /// The buffer handle of `seq`'s image stream buffer (what a client holds to look a frame up by
     /// handle); null when the frame is not held.
     CHIBUFFERHANDLE BufferHandleOf(uint32_t seq) const;

@@ -170,7 +170,9 @@ private:
         {
             return 0.0;
         }
-        double h     = (to - from) / kSteps;
+        double h = (to - from) / kSteps;
+        // The ends are summed first, as they always were, so that every figure stays the same to the
+        // last bit; the end's search starts from its own copy of the hint.
         double first = Norm(RateAt(from, next));
         size_t atEnd = next;
         double sum   = first + Norm(RateAt(to, atEnd));
